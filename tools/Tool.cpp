@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
             return command.run(argc - 1, argv + 1);
         }
     }
-    std::fprintf(stderr, "Usage: floodspire-tool COMMAND [ARGUMENTS...] (unknown command \"%s\"; see --help)\n",
+    std::fprintf(stderr,
+                 "Usage: floodspire-tool COMMAND [ARGUMENTS...] (unknown command \"%s\"; see --help)\n",
                  argv[1]);
     return 2;
 }

@@ -20,10 +20,10 @@ struct EventDispatcher : VarnObject {
 };
 
 std::unique_ptr<EventDispatcher> EventDispatcher_create();
-void EventDispatcher_registerForEvent(EventDispatcher& dispatcher, Atom eventID, EventDispatcherCallback callback,
-                                      void* context);
+void EventDispatcher_registerForEvent(EventDispatcher& dispatcher, Atom eventID,
+                                      EventDispatcherCallback callback, void* context);
 // Removes the first registration equal in all three; no match does nothing.
-void EventDispatcher_unregisterForEvent(EventDispatcher& dispatcher, Atom eventID, EventDispatcherCallback callback,
-                                        void* context);
+void EventDispatcher_unregisterForEvent(EventDispatcher& dispatcher, Atom eventID,
+                                        EventDispatcherCallback callback, void* context);
 // Calls every matching registration of a copy of the list, in order; true when any answered true.
 bool EventDispatcher_dispatchEvent(EventDispatcher& dispatcher, Atom eventID, void* eventData);

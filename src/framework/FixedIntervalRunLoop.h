@@ -25,8 +25,10 @@ struct FixedIntervalRunLoop : VarnObject {
     ~FixedIntervalRunLoop() override;
 };
 
-std::unique_ptr<FixedIntervalRunLoop> FixedIntervalRunLoop_create(double (*timeFunction)(), double stepInterval,
-                                                                  void (*stepCallback)(void*), void* stepContext);
+std::unique_ptr<FixedIntervalRunLoop> FixedIntervalRunLoop_create(double (*timeFunction)(),
+                                                                  double stepInterval,
+                                                                  void (*stepCallback)(void*),
+                                                                  void* stepContext);
 // Runs the steps that are due and answers how many ran. Empties the current auto-free pool.
 unsigned int FixedIntervalRunLoop_run(FixedIntervalRunLoop& loop);
 void FixedIntervalRunLoop_pause(FixedIntervalRunLoop& loop);

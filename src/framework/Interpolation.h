@@ -15,8 +15,8 @@ struct InterpolationContext {
     bool allowExtrapolation = false;
 };
 
-void interpolationContextInit(InterpolationContext& context, float startValue, float endValue, double duration,
-                              bool allowExtrapolation, InterpolationCurveFunc curveFunc);
+void interpolationContextInit(InterpolationContext& context, float startValue, float endValue,
+                              double duration, bool allowExtrapolation, InterpolationCurveFunc curveFunc);
 void interpolationStart(InterpolationContext& context, double startTime);
 void interpolationAdvance(InterpolationContext& context, double timeDelta);
 void interpolationSetCurrentTime(InterpolationContext& context, double time);

@@ -21,7 +21,7 @@ struct memwriteContext {
     size_t length = 0;        // highest position written so far: the size of the result
     size_t allocatedSize = 0; // current size of the buffer
     size_t position = 0;
-    bool realloc = false; // the buffer may grow
+    bool realloc = false;         // the buffer may grow
     std::vector<uint8_t> storage; // owns the buffer once it has grown
 };
 

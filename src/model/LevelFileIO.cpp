@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "framework/FileUtilities.h"
 #include "framework/MemoryStream.h"
@@ -304,7 +305,9 @@ std::string LevelFileIO_nameFromPath(const char* path) {
 }
 
 std::unique_ptr<LevelSetModel> LevelFileIO_createLevelSetFromFile(const char* path, const char* name) {
-    if (path == nullptr) {
+    // Only regular files: a folder or a device would not give a level set and may not even end.
+    struct stat info;
+    if (path == nullptr || stat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
         return nullptr;
     }
     std::optional<std::vector<uint8_t>> bytes = readFileSimple(path);

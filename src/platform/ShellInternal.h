@@ -1,0 +1,44 @@
+#pragma once
+
+// The shell's pieces below the process entry, exposed so that the entry point, the game frame's tests and
+// the shell's own tests can drive them one at a time on a real X server.
+
+#include "platform/Shell.h"
+
+#include <X11/Xlib.h>
+
+// Start-up step 1: GTK, allowed to fail (file dialogs and the work area then fall back).
+void Shell_initGTK(int* argc, char*** argv);
+// Opens the default display; false when there is none.
+bool Shell_openDisplay();
+// Start-up steps 5 to 11: visual, window, GLX context, swap interval, GL extension loader. Prints the
+// visual messages and answers false when no visual fits.
+bool Shell_createWindow(WindowConfiguration& configuration);
+Display* Shell_getDisplay();
+Window Shell_getWindow();
+
+// One pass of the main loop. With mayWait the pass ends, when it is idle, by waiting on the X
+// connection until an event arrives or the next timer is due; otherwise it never waits.
+void Shell_mainLoopPass(bool mayWait);
+// Handles one X event exactly as the main loop does.
+void Shell_handleEvent(XEvent& event);
+
+// Fires the timers due at now (one firing per timer per call).
+void Shell_fireDueTimers(double now);
+// The earliest nextFireTime of the table, or a negative number when the table is empty.
+double Shell_nextTimerFireTime();
+unsigned int Shell_timerCount();
+
+// USB HID usage for an X keycode (0 for keys the shell does not report).
+unsigned int Shell_keyCodeFromXKeycode(unsigned int xKeycode);
+
+// The number of EWMH full-screen requests sent so far.
+unsigned int Shell_fullScreenRequestCount();
+// The swap interval most recently applied (0 or 1), or -1 when none was applied.
+int Shell_appliedSwapInterval();
+
+// The battery reader over a given ACPI folder (the game reads "/proc/acpi").
+int Shell_readBattery(const char* acpiRoot, float* outLevel);
+
+// Drops every registered callback and the input state, for tests that install their own.
+void Shell_resetCallbacksForTesting();

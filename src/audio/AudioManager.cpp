@@ -1,0 +1,26 @@
+#include "audio/AudioManager.h"
+
+namespace {
+
+std::vector<std::string>& playedSounds() {
+    static std::vector<std::string> record;
+    return record;
+}
+
+} // namespace
+
+void AudioManager_play(const char* soundName) {
+    std::vector<std::string>& record = playedSounds();
+    if (soundName == nullptr || record.size() >= AUDIO_MANAGER_RECORD_MAX) {
+        return;
+    }
+    record.emplace_back(soundName);
+}
+
+const std::vector<std::string>& AudioManager_playedSounds() {
+    return playedSounds();
+}
+
+void AudioManager_clearPlayedSounds() {
+    playedSounds().clear();
+}

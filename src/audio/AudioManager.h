@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Sound effects by name. Until the mixer and the sound list are in place, playing a sound only records
+// its name, so that game logic can be driven and checked without an audio device.
+
+// Starts one instance of the named effect.
+void AudioManager_play(const char* soundName);
+
+// The names AudioManager_play was asked for since the record was last cleared, oldest first. The record
+// keeps at most AUDIO_MANAGER_RECORD_MAX names; later requests are still accepted but not recorded.
+constexpr size_t AUDIO_MANAGER_RECORD_MAX = 65536;
+const std::vector<std::string>& AudioManager_playedSounds();
+void AudioManager_clearPlayedSounds();

@@ -1,0 +1,806 @@
+#include "model/Collision.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "audio/AudioManager.h"
+#include "model/CollisionInternal.h"
+#include "model/PlayerModel.h"
+
+TouchedBlock touchedBlocks[TOUCHED_BLOCKS_MAX];
+int32_t numberOfTouchedBlocks = 0;
+
+void touchedBlocks_append(const Block& block) {
+    if (numberOfTouchedBlocks < 0) {
+        numberOfTouchedBlocks = 0;
+    }
+    if (numberOfTouchedBlocks >= TOUCHED_BLOCKS_MAX) {
+        return;
+    }
+    touchedBlocks[numberOfTouchedBlocks].tileX = block.tileX;
+    touchedBlocks[numberOfTouchedBlocks].tileY = block.tileY;
+    numberOfTouchedBlocks++;
+}
+
+void touchedBlocks_clear() {
+    numberOfTouchedBlocks = 0;
+}
+
+// ---- Helpers shared by the physics modules ----
+
+int32_t truncToInt32(float value) {
+    if (!(value >= -2147483648.0f && value < 2147483648.0f)) {
+        return INT32_MIN;
+    }
+    return static_cast<int32_t>(value);
+}
+
+bool isPushableBlockType(int32_t type) {
+    return type == BLOCK_TYPE_FLOATING || type == BLOCK_TYPE_PUSHABLE || type == BLOCK_TYPE_ICE;
+}
+
+Block* blockAtTile(LevelModel& level, int32_t tileX, int32_t tileY) {
+    if (tileX < 0 || tileX >= LEVEL_WIDTH || tileY < 0 || tileY >= LEVEL_HEIGHT) {
+        return nullptr;
+    }
+    return &level.blocks[tileX + LEVEL_WIDTH * tileY];
+}
+
+void moveBlock(Block& block, int32_t direction, float distance) {
+    switch (direction) {
+    case DIRECTION_LEFT:
+        block.x -= distance;
+        break;
+    case DIRECTION_RIGHT:
+        block.x += distance;
+        break;
+    case DIRECTION_UP:
+        block.y -= distance;
+        break;
+    case DIRECTION_DOWN:
+        block.y += distance;
+        break;
+    default:
+        break;
+    }
+}
+
+void movePlayer(PlayerModel& player, int32_t direction, float distance) {
+    switch (direction) {
+    case DIRECTION_LEFT:
+        player.x -= distance;
+        break;
+    case DIRECTION_RIGHT:
+        player.x += distance;
+        break;
+    case DIRECTION_UP:
+        player.y -= distance;
+        break;
+    case DIRECTION_DOWN:
+        player.y += distance;
+        break;
+    default:
+        break;
+    }
+}
+
+namespace {
+
+bool isValidDirection(int32_t direction) {
+    return direction >= DIRECTION_LEFT && direction <= DIRECTION_DOWN;
+}
+
+bool isHorizontal(int32_t direction) {
+    return direction == DIRECTION_LEFT || direction == DIRECTION_RIGHT;
+}
+
+int32_t oppositeDirection(int32_t direction) {
+    switch (direction) {
+    case DIRECTION_LEFT:
+        return DIRECTION_RIGHT;
+    case DIRECTION_RIGHT:
+        return DIRECTION_LEFT;
+    case DIRECTION_UP:
+        return DIRECTION_DOWN;
+    case DIRECTION_DOWN:
+        return DIRECTION_UP;
+    default:
+        return direction;
+    }
+}
+
+// The rectangle of an obstacle entry: a block, or the player for nullptr.
+PixelRect obstacleRect(const PhysicsScope& scope, const Block* block) {
+    return block != nullptr ? getBlockPixelRect(*block) : getPlayerPixelRect(scope.player);
+}
+
+// Free distance from the mover to the obstacle along the direction of travel.
+float gapBetween(const PixelRect& mover, const PixelRect& obstacle, int32_t direction) {
+    switch (direction) {
+    case DIRECTION_RIGHT:
+        return obstacle.xMin - mover.xMax;
+    case DIRECTION_LEFT:
+        return mover.xMin - obstacle.xMax;
+    case DIRECTION_UP:
+        return mover.yMin - obstacle.yMax;
+    case DIRECTION_DOWN:
+        return obstacle.yMin - mover.yMax;
+    default:
+        return 0.0f;
+    }
+}
+
+bool contains(Block* const* list, int32_t count, const Block* block) {
+    for (int32_t index = 0; index < count; index++) {
+        if (list[index] == block) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Counts the nesting of pushBlock calls for one scope.
+struct PushDepthGuard {
+    PhysicsScope& scope;
+    explicit PushDepthGuard(PhysicsScope& scope) : scope(scope) { scope.pushDepth++; }
+    ~PushDepthGuard() { scope.pushDepth--; }
+    PushDepthGuard(const PushDepthGuard&) = delete;
+    PushDepthGuard& operator=(const PushDepthGuard&) = delete;
+};
+
+float pushPlayer(PhysicsScope& scope, int32_t direction, bool dryRun, float distance) {
+    Block* obstacles[3];
+    const int16_t count =
+        PhysicsScope_detectCollision(scope, nullptr, direction, obstacles, distance, 3, false, false);
+    float result = distance;
+    bool ok = count != -1;
+    for (int32_t index = count - 1; index >= 0; index--) {
+        Block* obstacle = obstacles[index];
+        touchedBlocks_append(*obstacle);
+        const float gap = direction == DIRECTION_UP ? 0.0f
+                                                    : gapBetween(getPlayerPixelRect(scope.player),
+                                                                 getBlockPixelRect(*obstacle), direction);
+        result = PhysicsScope_pushBlock(scope, obstacle, direction, dryRun, result - gap) + gap;
+        if (result <= 0.0f) {
+            ok = false;
+        }
+    }
+    if (!ok) {
+        return 0.0f;
+    }
+    if (!dryRun) {
+        movePlayer(scope.player, direction, result);
+    }
+    return result;
+}
+
+float pushMovingBlock(PhysicsScope& scope, Block& mover, int32_t direction, bool dryRun, float distance) {
+    Block* obstacles[3];
+    const int16_t count =
+        PhysicsScope_detectCollision(scope, &mover, direction, obstacles, distance, 3, false, false);
+    float result = distance;
+    bool blocked = count == -1;
+    for (int32_t index = count - 1; index >= 0; index--) {
+        Block* obstacle = obstacles[index];
+        const float gap = gapBetween(getBlockPixelRect(mover), obstacleRect(scope, obstacle), direction);
+        const float reached = PhysicsScope_pushBlock(scope, obstacle, direction, dryRun, result - gap) + gap;
+        // Riding blocks pushed upwards go along; any block in the way otherwise turns the carrier round.
+        if (reached < distance || reached <= 0.0f || (direction != DIRECTION_UP && obstacle != nullptr)) {
+            blocked = true;
+        }
+        result = reached;
+    }
+    if (result <= 0.0f) {
+        return 0.0f;
+    }
+    // A moving block only travels along its own axis.
+    const bool ownAxisHorizontal = mover.direction == DIRECTION_LEFT || mover.direction == DIRECTION_RIGHT;
+    const bool ownAxisVertical = mover.direction == DIRECTION_UP || mover.direction == DIRECTION_DOWN;
+    if (isHorizontal(direction) ? !ownAxisHorizontal : !ownAxisVertical) {
+        return 0.0f;
+    }
+    mover.direction = blocked && !dryRun ? oppositeDirection(direction) : direction;
+    const PixelRect rect = getBlockPixelRect(mover);
+    if ((direction == DIRECTION_RIGHT && rect.xMin + result > 496.0f) ||
+        (direction == DIRECTION_LEFT && rect.xMin - result < 0.0f) ||
+        (direction == DIRECTION_UP && rect.yMin - result < 0.0f) ||
+        (direction == DIRECTION_DOWN && rect.yMin + result > 464.0f)) {
+        return 0.0f;
+    }
+    if (dryRun) {
+        return result;
+    }
+    // Riders follow the block's new heading, which is the reverse of the push when it was blocked.
+    switch (direction) {
+    case DIRECTION_LEFT:
+    case DIRECTION_RIGHT:
+        PhysicsScope_carryBlocks(scope, mover, mover.direction, 4, result);
+        moveBlock(mover, direction, result);
+        break;
+    case DIRECTION_UP:
+        moveBlock(mover, direction, result);
+        break;
+    default:
+        moveBlock(mover, direction, result);
+        PhysicsScope_carryBlocks(scope, mover, mover.direction, 4, result);
+        break;
+    }
+    return result;
+}
+
+float pushLooseBlock(PhysicsScope& scope, Block& mover, int32_t direction, bool dryRun, float distance) {
+    Block* obstacles[3];
+    const int16_t count =
+        PhysicsScope_detectCollision(scope, &mover, direction, obstacles, distance, 3, false, false);
+    float result = distance;
+    if (count == -1) {
+        // It would leave the level sideways: it goes as far as the edge.
+        const PixelRect rect = getBlockPixelRect(mover);
+        switch (direction) {
+        case DIRECTION_RIGHT:
+            result = 512.0f - rect.xMax;
+            break;
+        case DIRECTION_LEFT:
+            result = rect.xMin;
+            break;
+        case DIRECTION_UP:
+            result = rect.yMin;
+            break;
+        default:
+            result = 480.0f - rect.yMax;
+            break;
+        }
+        if (!(result > 0.0f)) {
+            return 0.0f;
+        }
+    } else if (count > 0) {
+        bool ok = true;
+        for (int32_t index = count - 1; index >= 0; index--) {
+            Block* obstacle = obstacles[index];
+            const float gap = gapBetween(getBlockPixelRect(mover), obstacleRect(scope, obstacle), direction);
+            if (mover.type == BLOCK_TYPE_ICE && obstacle != nullptr && obstacle->type == BLOCK_TYPE_FIRE) {
+                mover.destroyed = true;
+                obstacle->destroyed = true;
+                AudioManager_play("ice_block_melt");
+                break;
+            }
+            // A block moving down never pushes what lies below it: it only closes the gap.
+            const float reached =
+                direction != DIRECTION_DOWN
+                    ? PhysicsScope_pushBlock(scope, obstacle, direction, dryRun, result - gap) + gap
+                    : gap;
+            if (reached <= 0.0f) {
+                ok = false;
+            }
+            result = reached;
+        }
+        if (!ok) {
+            return 0.0f;
+        }
+    }
+    if (!dryRun) {
+        switch (direction) {
+        case DIRECTION_LEFT:
+        case DIRECTION_RIGHT:
+            PhysicsScope_carryBlocks(scope, mover, direction, 4, result);
+            moveBlock(mover, direction, result);
+            break;
+        case DIRECTION_UP:
+            moveBlock(mover, direction, result);
+            break;
+        default:
+            moveBlock(mover, direction, result);
+            PhysicsScope_carryBlocks(scope, mover, DIRECTION_DOWN, 4, result);
+            break;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+// ---- Solidity, rectangles, contact tests ----
+
+bool isSpongeBlockSolid(const Block& block, float waterLevel) {
+    // The height of the block's top edge above the level's bottom.
+    const float topHeight = static_cast<float>(TILE_SIZE * (LEVEL_HEIGHT - block.tileY));
+    if (block.type == BLOCK_TYPE_BLUE_SPONGE) {
+        return waterLevel < topHeight;
+    }
+    if (block.type == BLOCK_TYPE_YELLOW_SPONGE) {
+        return waterLevel >= topHeight;
+    }
+    return false;
+}
+
+bool isPhasingBlockSolid(const Block& block, uint32_t tick) {
+    // Unsigned arithmetic throughout: the stored fields are small, and wrapping keeps odd values defined.
+    const uint32_t delay = 60u * static_cast<uint32_t>(block.initialDelay);
+    if (tick <= delay) {
+        return block.initiallyOn;
+    }
+    const uint32_t period =
+        60u * (static_cast<uint32_t>(block.onPeriod) + static_cast<uint32_t>(block.offPeriod));
+    if (period == 0) {
+        // No cycle to run: the block keeps its initial state.
+        return block.initiallyOn;
+    }
+    const uint32_t phase = (tick - delay) % period;
+    return phase <= 60u * static_cast<uint32_t>(block.onPeriod);
+}
+
+bool isBlockSolid(const Block& block, uint32_t tick, float waterLevel) {
+    switch (block.type) {
+    case BLOCK_TYPE_STONE:
+    case BLOCK_TYPE_CRUMBLING:
+    case BLOCK_TYPE_DEADLY:
+    case BLOCK_TYPE_LOCKED:
+    case BLOCK_TYPE_TRAMPOLINE:
+    case BLOCK_TYPE_FIRE:
+    case BLOCK_TYPE_SAND:
+    case BLOCK_TYPE_STICKY:
+        return true;
+    case BLOCK_TYPE_BLUE_SPONGE:
+    case BLOCK_TYPE_YELLOW_SPONGE:
+        return isSpongeBlockSolid(block, waterLevel);
+    case BLOCK_TYPE_SWITCHABLE:
+        return block.on;
+    case BLOCK_TYPE_PHASING:
+        return isPhasingBlockSolid(block, tick);
+    default:
+        return false;
+    }
+}
+
+PixelPoint getBlockPixelCenter(const Block& block) {
+    if (BlockType_isFreeMoving(block.type)) {
+        return {block.x, block.y};
+    }
+    return {static_cast<float>(TILE_SIZE * block.tileX + TILE_SIZE / 2),
+            static_cast<float>(TILE_SIZE * block.tileY + TILE_SIZE / 2)};
+}
+
+PixelRect getBlockPixelRect(const Block& block) {
+    const PixelPoint centre = getBlockPixelCenter(block);
+    return {centre.x - 8.0f, centre.x + 8.0f, centre.y - 8.0f, centre.y + 8.0f};
+}
+
+PixelPoint getPowerupPixelCenter(const Powerup& powerup) {
+    return {static_cast<float>(TILE_SIZE * powerup.tileX + TILE_SIZE / 2),
+            static_cast<float>(TILE_SIZE * powerup.tileY + TILE_SIZE / 2)};
+}
+
+PixelRect getPowerupPixelRect(const Powerup& powerup) {
+    const PixelPoint centre = getPowerupPixelCenter(powerup);
+    return {centre.x - 8.0f, centre.x + 8.0f, centre.y - 8.0f, centre.y + 8.0f};
+}
+
+PixelRect getPlayerPixelRect(const PlayerModel& player) {
+    return {player.x - 4.0f, player.x + 4.0f, player.y - 8.0f, player.y + 8.0f};
+}
+
+bool rectCollision(const PixelRect& a, const PixelRect& b, int32_t direction) {
+    switch (direction) {
+    case DIRECTION_LEFT:
+        return a.xMin < b.xMax && a.xMin > b.xMax - 8.0f && b.yMax > a.yMin && a.yMax > b.yMin;
+    case DIRECTION_RIGHT:
+        return a.xMax > b.xMin && a.xMax < b.xMin + 8.0f && b.yMax > a.yMin && a.yMax > b.yMin;
+    case DIRECTION_UP:
+        return a.yMin < b.yMax && a.yMin > b.yMax - 8.0f && b.xMax > a.xMin && a.xMax > b.xMin;
+    case DIRECTION_DOWN:
+        return a.yMax > b.yMin && a.yMax < b.yMin + 8.0f && b.xMax > a.xMin && a.xMax > b.xMin;
+    default:
+        return false;
+    }
+}
+
+bool rectTouch(const PixelRect& a, const PixelRect& b, int32_t direction) {
+    switch (direction) {
+    case DIRECTION_LEFT:
+        return a.xMin <= b.xMax && a.xMin > b.xMax - 8.0f && b.yMax > a.yMin && a.yMax > b.yMin;
+    case DIRECTION_RIGHT:
+        return a.xMax >= b.xMin && a.xMax < b.xMin + 8.0f && b.yMax > a.yMin && a.yMax > b.yMin;
+    case DIRECTION_UP:
+        return a.yMin <= b.yMax && a.yMin > b.yMax - 8.0f && b.xMax > a.xMin && a.xMax > b.xMin;
+    case DIRECTION_DOWN:
+        return a.yMax >= b.yMin && a.yMax < b.yMin + 8.0f && b.xMax > a.xMin && a.xMax > b.xMin;
+    default:
+        return false;
+    }
+}
+
+// ---- Scope ----
+
+PhysicsScope::PhysicsScope(LevelModel& level, PlayerModel& player, uint32_t tick)
+    : level(level), player(player), tick(tick) {
+    for (int32_t slot = 0; slot < BLOCK_COUNT; slot++) {
+        if (BlockType_isFreeMoving(level.blocks[slot].type)) {
+            freeBlockSlots[freeBlockCount++] = static_cast<int16_t>(slot);
+        }
+    }
+}
+
+int32_t PhysicsScope_freeBlocksAtTile(const PhysicsScope& scope, int32_t tileX, int32_t tileY,
+                                      Block** blocks) {
+    // The same overlap test as LevelModel_getBlockRefsOccupyingTilePosition (in double, strict on all four
+    // sides), so that both always list the same blocks.
+    const double tileLeft = 16.0 * tileX;
+    const double tileTop = 16.0 * tileY;
+    const double tileRight = tileLeft + 16.0;
+    const double tileBottom = tileTop + 16.0;
+    int32_t count = 0;
+    for (int32_t index = 0; index < scope.freeBlockCount; index++) {
+        Block& block = scope.level.blocks[scope.freeBlockSlots[index]];
+        const double left = static_cast<double>(block.x) - 8.0;
+        const double top = static_cast<double>(block.y) - 8.0;
+        if (!(left < tileRight && left + 16.0 > tileLeft && top < tileBottom && top + 16.0 > tileTop)) {
+            continue;
+        }
+        blocks[count++] = &block;
+        if (count >= BLOCK_REF_COUNT_MAX) {
+            std::fputs("Warning: blockRefCount >= BLOCK_REF_COUNT_MAX!\n", stdout);
+            break;
+        }
+    }
+    return count;
+}
+
+// ---- Obstacle search ----
+
+int16_t PhysicsScope_detectCollision(PhysicsScope& scope, Block* mover, int32_t direction, Block** obstacles,
+                                     float distance, int16_t maxCount, bool centreOnly, bool thinFreeBlocks) {
+    LevelModel& level = scope.level;
+    const PlayerModel& player = scope.player;
+    const PixelRect playerRect = getPlayerPixelRect(player);
+    const bool moverIsPlayer = mover == nullptr;
+
+    PixelRect candidate;
+    int16_t count = 0;
+    int32_t homeX = 0;
+    int32_t homeY = 0;
+    bool leftFlag = false;
+    bool rightFlag = false;
+    bool upFlag = false;
+    bool downFlag = false;
+
+    if (!moverIsPlayer) {
+        // 1. Where the block would be.
+        candidate = getBlockPixelRect(*mover);
+        PixelPoint centre = getBlockPixelCenter(*mover);
+        switch (direction) {
+        case DIRECTION_LEFT:
+            candidate.xMin -= distance;
+            candidate.xMax -= distance;
+            centre.x -= distance;
+            break;
+        case DIRECTION_RIGHT:
+            candidate.xMin += distance;
+            candidate.xMax += distance;
+            centre.x += distance;
+            break;
+        case DIRECTION_UP:
+            candidate.yMin -= distance;
+            candidate.yMax -= distance;
+            break;
+        case DIRECTION_DOWN:
+            candidate.yMin += distance;
+            candidate.yMax += distance;
+            break;
+        default:
+            break;
+        }
+        const float left = candidate.xMin;
+        const float top = candidate.yMin;
+        if (centreOnly) {
+            candidate.xMin = static_cast<float>(static_cast<double>(centre.x) - 0.1);
+            candidate.xMax = static_cast<float>(static_cast<double>(centre.x) + 0.1);
+        }
+        if (candidate.xMin < 0.0f || candidate.xMax > 512.0f) {
+            return -1;
+        }
+        if (!isValidDirection(direction) || maxCount <= 0) {
+            return 0;
+        }
+
+        // 2. The player is an obstacle too; a block moving sideways only pushes the player with a top edge
+        // above the player's centre.
+        if (rectTouch(candidate, playerRect, direction) &&
+            (!isHorizontal(direction) || candidate.yMin < player.y)) {
+            obstacles[count++] = nullptr;
+            if (maxCount <= 1) {
+                return 1;
+            }
+        }
+
+        // 3. The home tile, and the neighbouring tiles the candidate reaches into, from its position inside
+        // a tile in quarter pixels (remainders of 16-bit values, negative left of or above the level).
+        const int32_t quarterX = static_cast<int16_t>(truncToInt32(4.0f * left)) % 64;
+        const int32_t quarterY = static_cast<int16_t>(truncToInt32(4.0f * top)) % 64;
+        const float cellX = (left + 8.0f) / 16.0f;
+        const float cellY = (top + 8.0f) / 16.0f;
+        leftFlag = cellX > 0.0f && quarterX > 31;
+        rightFlag = cellX < 31.0f && quarterX <= 32;
+        upFlag = cellY > 0.0f && quarterY > 31;
+        downFlag = cellY < 29.0f && quarterY <= 32;
+        homeX = truncToInt32(cellX);
+        homeY = truncToInt32(cellY);
+    } else {
+        // 1. The player is tested where it stands; the flags look ahead by the distance.
+        candidate = playerRect;
+        if (candidate.xMin < 0.0f || candidate.xMax > 512.0f || candidate.yMin < 0.0f ||
+            candidate.yMax > 480.0f) {
+            return -1;
+        }
+        if (!isValidDirection(direction) || maxCount <= 0) {
+            return 0;
+        }
+        homeX = player.tileX;
+        homeY = player.tileY;
+        float aheadX = player.x;
+        float aheadY = player.y;
+        switch (direction) {
+        case DIRECTION_LEFT:
+            aheadX = player.x - distance;
+            break;
+        case DIRECTION_RIGHT:
+            aheadX = player.x + distance;
+            break;
+        case DIRECTION_UP:
+            aheadX = player.x - player.velocityX;
+            aheadY = player.y - distance;
+            break;
+        default:
+            aheadY = player.y + distance;
+            break;
+        }
+        leftFlag = homeX > 0 && aheadX - static_cast<float>(16 * homeX) < 4.0f;
+        rightFlag = homeX < 31 && aheadX - static_cast<float>(16 * homeX) > 12.0f;
+        upFlag = homeY > 0 && aheadY - static_cast<float>(16 * homeY) < 8.0f;
+        downFlag = homeY < 29 && aheadY - static_cast<float>(16 * homeY) > 8.0f;
+    }
+    if (homeX < 0 || homeX >= LEVEL_WIDTH || homeY < 0 || homeY >= LEVEL_HEIGHT) {
+        return 0;
+    }
+
+    // The player meets edges that just touch; blocks only what they move into.
+    const auto hits = [&](const PixelRect& other) {
+        return moverIsPlayer ? rectTouch(candidate, other, direction)
+                             : rectCollision(candidate, other, direction);
+    };
+
+    // 4. At most one slot-bound block: the first solid one of the slots ahead.
+    int32_t aheadX = homeX;
+    int32_t aheadY = homeY;
+    bool aheadFlag = false;
+    bool firstSideFlag = false;
+    bool secondSideFlag = false;
+    int32_t sideX = 0; // step from the slot ahead to its side slots
+    int32_t sideY = 0;
+    switch (direction) {
+    case DIRECTION_LEFT:
+        aheadX = homeX - 1;
+        aheadFlag = leftFlag;
+        firstSideFlag = upFlag;
+        secondSideFlag = downFlag;
+        sideY = 1;
+        break;
+    case DIRECTION_RIGHT:
+        aheadX = homeX + 1;
+        aheadFlag = rightFlag;
+        firstSideFlag = upFlag;
+        secondSideFlag = downFlag;
+        sideY = 1;
+        break;
+    case DIRECTION_UP:
+        aheadY = homeY - 1;
+        aheadFlag = upFlag;
+        firstSideFlag = leftFlag;
+        secondSideFlag = rightFlag;
+        sideX = 1;
+        break;
+    default:
+        aheadY = homeY + 1;
+        aheadFlag = downFlag;
+        firstSideFlag = leftFlag;
+        secondSideFlag = rightFlag;
+        sideX = 1;
+        break;
+    }
+    if (aheadFlag) {
+        Block* const slots[3] = {
+            blockAtTile(level, aheadX, aheadY),
+            firstSideFlag ? blockAtTile(level, aheadX - sideX, aheadY - sideY) : nullptr,
+            secondSideFlag ? blockAtTile(level, aheadX + sideX, aheadY + sideY) : nullptr,
+        };
+        for (Block* slot : slots) {
+            if (slot == nullptr || slot == mover || !isBlockSolid(*slot, scope.tick, level.waterLevel)) {
+                continue;
+            }
+            if (hits(getBlockPixelRect(*slot))) {
+                obstacles[count++] = slot;
+                if (count >= maxCount) {
+                    return count;
+                }
+            }
+            break;
+        }
+    }
+
+    // 5. Free-moving blocks in a window of tiles ahead, rows outer.
+    int32_t firstColumn = homeX - 1;
+    int32_t lastColumn = homeX + 1;
+    int32_t firstRow = homeY - 1;
+    int32_t lastRow = homeY + 1;
+    switch (direction) {
+    case DIRECTION_LEFT:
+        lastColumn = leftFlag ? homeX - 1 : homeX;
+        break;
+    case DIRECTION_RIGHT:
+        firstColumn = rightFlag ? homeX + 1 : homeX;
+        break;
+    case DIRECTION_UP:
+        lastRow = upFlag ? homeY - 1 : homeY;
+        break;
+    default:
+        firstRow = downFlag ? homeY + 1 : homeY;
+        break;
+    }
+    Block* found[BLOCK_REF_COUNT_MAX];
+    for (int32_t row = firstRow; row <= lastRow; row++) {
+        if (row < 0 || row >= LEVEL_HEIGHT) {
+            continue;
+        }
+        for (int32_t column = firstColumn; column <= lastColumn; column++) {
+            if (column < 0 || column >= LEVEL_WIDTH) {
+                continue;
+            }
+            const int32_t foundCount = PhysicsScope_freeBlocksAtTile(scope, column, row, found);
+            for (int32_t index = 0; index < foundCount; index++) {
+                Block* block = found[index];
+                if (block == mover) {
+                    continue;
+                }
+                PixelRect rect = getBlockPixelRect(*block);
+                if (thinFreeBlocks && isPushableBlockType(block->type)) {
+                    // Riders are carried only when their centre line rests on the carrier.
+                    const float centreX = getBlockPixelCenter(*block).x;
+                    rect.xMin = centreX;
+                    rect.xMax = centreX;
+                }
+                if (hits(rect) && !contains(obstacles, count, block)) {
+                    obstacles[count++] = block;
+                    if (count >= maxCount) {
+                        return count;
+                    }
+                }
+            }
+        }
+    }
+    return count;
+}
+
+// ---- Push and carry ----
+
+float PhysicsScope_pushBlock(PhysicsScope& scope, Block* mover, int32_t direction, bool dryRun,
+                             float distance) {
+    if (!isValidDirection(direction) || scope.pushDepth >= PHYSICS_PUSH_DEPTH_MAX) {
+        return 0.0f;
+    }
+    PushDepthGuard guard(scope);
+    if (mover == nullptr) {
+        return pushPlayer(scope, direction, dryRun, distance);
+    }
+    if (mover->type == BLOCK_TYPE_MOVING) {
+        return pushMovingBlock(scope, *mover, direction, dryRun, distance);
+    }
+    if (isPushableBlockType(mover->type)) {
+        return pushLooseBlock(scope, *mover, direction, dryRun, distance);
+    }
+    // Slot-bound and falling blocks cannot be pushed.
+    return 0.0f;
+}
+
+void PhysicsScope_tryPush(PhysicsScope& scope, Block& block, int32_t direction, float distance) {
+    const float reach = PhysicsScope_pushBlock(scope, &block, direction, true, distance);
+    if (reach > 0.0f) {
+        PhysicsScope_pushBlock(scope, &block, direction, false, reach);
+    }
+}
+
+int32_t PhysicsScope_carryBlocks(PhysicsScope& scope, Block& carrier, int32_t direction, int32_t flagOffset,
+                                 float distance) {
+    // A carrier moving down looks for riders as far up as they will be once it has moved.
+    const float probe =
+        direction == DIRECTION_DOWN ? static_cast<float>(static_cast<double>(distance) + 0.01) : 0.01f;
+    Block* riders[3];
+    const int16_t count =
+        PhysicsScope_detectCollision(scope, &carrier, DIRECTION_UP, riders, probe, 3, false, true);
+    if (count <= 0) {
+        return 0;
+    }
+    const int32_t testedBit = direction + flagOffset;
+    const uint8_t testedMask = testedBit >= 0 && testedBit < 8 ? static_cast<uint8_t>(1u << testedBit) : 0;
+    const uint8_t carriedMask =
+        isValidDirection(direction) ? static_cast<uint8_t>(1u << direction) : static_cast<uint8_t>(0);
+    for (int32_t index = count - 1; index >= 0; index--) {
+        Block* rider = riders[index];
+        if (rider == nullptr) {
+            movePlayer(scope.player, direction, distance);
+            continue;
+        }
+        if (rider == &carrier || (rider->carriedFlags & testedMask) != 0 ||
+            !isPushableBlockType(rider->type)) {
+            continue;
+        }
+        PhysicsScope_tryPush(scope, *rider, direction, distance);
+        rider->carriedFlags |= carriedMask;
+    }
+    return count;
+}
+
+// ---- Public entry points: each makes its own scope ----
+
+int16_t detectCollision(LevelModel& level, PlayerModel& player, uint32_t tick, Block* mover,
+                        int32_t direction, Block** obstacles, float distance, int16_t maxCount,
+                        bool centreOnly, bool thinFreeBlocks) {
+    PhysicsScope scope(level, player, tick);
+    return PhysicsScope_detectCollision(scope, mover, direction, obstacles, distance, maxCount, centreOnly,
+                                        thinFreeBlocks);
+}
+
+float pushBlock(LevelModel& level, PlayerModel& player, uint32_t tick, Block* mover, int32_t direction,
+                bool dryRun, float distance) {
+    PhysicsScope scope(level, player, tick);
+    return PhysicsScope_pushBlock(scope, mover, direction, dryRun, distance);
+}
+
+int32_t carryBlocks(LevelModel& level, PlayerModel& player, uint32_t tick, Block& carrier, int32_t direction,
+                    int32_t flagOffset, float distance) {
+    PhysicsScope scope(level, player, tick);
+    return PhysicsScope_carryBlocks(scope, carrier, direction, flagOffset, distance);
+}
+
+// ---- Effects on the player ----
+
+void enterBlock(PlayerModel& player, Block* block) {
+    if (block == nullptr) {
+        return;
+    }
+    if (block->type == BLOCK_TYPE_TRAMPOLINE) {
+        AudioManager_play("trampoline");
+        player.velocityY = -6.375f;
+    } else if (block->type == BLOCK_TYPE_FALLING) {
+        block->triggered = true;
+        block->countdown = 50;
+    }
+}
+
+void leaveBlock(Block* block) {
+    if (block == nullptr) {
+        return;
+    }
+    if (block->type == BLOCK_TYPE_CRUMBLING) {
+        block->destroyed = true;
+        AudioManager_play("crumble");
+    } else if (block->type == BLOCK_TYPE_FALLING) {
+        // The countdown restarts at 50 when the player steps on again.
+        block->triggered = false;
+    }
+}
+
+int32_t touchBlock(PlayerModel& player, Block& block) {
+    switch (block.type) {
+    case BLOCK_TYPE_DEADLY:
+    case BLOCK_TYPE_FIRE:
+        return TOUCH_RESULT_DEADLY;
+    case BLOCK_TYPE_LOCKED:
+        if (!block.destroyed && player.keys >= 1) {
+            AudioManager_play("open_door");
+            player.keys--;
+            block.destroyed = true;
+        }
+        return BLOCK_TYPE_LOCKED;
+    default:
+        return 0;
+    }
+}

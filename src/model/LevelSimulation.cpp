@@ -1,0 +1,347 @@
+#include "model/LevelSimulation.h"
+
+#include "audio/AudioManager.h"
+#include "model/Collision.h"
+#include "model/CollisionInternal.h"
+#include "model/PlayerModel.h"
+
+namespace {
+
+// Vertical speeds of free blocks, in 1/256 pixel per tick.
+constexpr int32_t GRAVITY = 63;
+constexpr int32_t AIR_RISE_DAMPING = 127;   // a block rising in air loses this much per tick
+constexpr int32_t WATER_LIFT = 127;         // a floating block under water gains this much upwards
+constexpr int32_t WATER_SINK_DAMPING = 191; // a floating block sinking in water slows by this much
+constexpr int32_t AIR_SPEED_MIN = -992;
+constexpr int32_t AIR_SPEED_MAX = 1984;
+constexpr int32_t WATER_SPEED_MIN = -496;
+constexpr int32_t WATER_SPEED_MAX = 992;
+
+bool isSubmerged(const LevelModel& level, const PixelRect& rect) {
+    return level.waterLevel >= 480.0f - rect.yMin;
+}
+
+float pixelsPerTick(int32_t velocityY) {
+    return static_cast<float>(velocityY) / 256.0f;
+}
+
+// A block wholly below the level vanishes at the next step; a player standing on it falls with it.
+void dropBelowLevel(PhysicsScope& scope, Block& block) {
+    block.destroyed = true;
+    if (scope.player.standingBlock == &block) {
+        scope.player.standingBlock = nullptr;
+        scope.player.velocityY = pixelsPerTick(block.velocityY);
+    }
+}
+
+void updateFallingBlock(PhysicsScope& scope, Block& block) {
+    if (!block.falling) {
+        if (block.triggered) {
+            block.countdown--;
+            if (block.countdown <= 0) {
+                block.triggered = false;
+                block.falling = true;
+            }
+        }
+        return;
+    }
+    const PixelRect rect = getBlockPixelRect(block);
+    if (rect.yMin > 480.0f) {
+        dropBelowLevel(scope, block);
+        return;
+    }
+    int32_t velocity = block.velocityY + GRAVITY;
+    const int32_t limit = isSubmerged(scope.level, rect) ? WATER_SPEED_MAX : AIR_SPEED_MAX;
+    if (velocity > limit) {
+        velocity = limit;
+    }
+    block.velocityY = static_cast<int16_t>(velocity);
+    // It passes through everything, carrying what rests on it.
+    const float distance = pixelsPerTick(block.velocityY);
+    block.y += distance;
+    PhysicsScope_carryBlocks(scope, block, DIRECTION_DOWN, 0, distance);
+}
+
+void updateMovingBlock(PhysicsScope& scope, Block& block) {
+    if (block.direction < DIRECTION_LEFT || block.direction > DIRECTION_DOWN) {
+        return;
+    }
+    const float speed = static_cast<float>(block.speed) / 65536.0f;
+    float reach = PhysicsScope_pushBlock(scope, &block, block.direction, true, speed);
+    if (reach > 0.0f) {
+        PhysicsScope_pushBlock(scope, &block, block.direction, false, reach);
+        return;
+    }
+    // Blocked: turn round and try the other way within the same tick.
+    switch (block.direction) {
+    case DIRECTION_LEFT:
+        block.direction = DIRECTION_RIGHT;
+        break;
+    case DIRECTION_RIGHT:
+        block.direction = DIRECTION_LEFT;
+        break;
+    case DIRECTION_UP:
+        block.direction = DIRECTION_DOWN;
+        break;
+    default:
+        block.direction = DIRECTION_UP;
+        break;
+    }
+    reach = PhysicsScope_pushBlock(scope, &block, block.direction, true, speed);
+    if (reach > 0.0f) {
+        PhysicsScope_pushBlock(scope, &block, block.direction, false, reach);
+    }
+}
+
+// A block resting on (or bumping into) another by a corner only slides off towards the free side.
+void slideOffCorner(PhysicsScope& scope, Block& block, const Block& obstacle) {
+    const float blockX = getBlockPixelCenter(block).x;
+    const float obstacleX = getBlockPixelCenter(obstacle).x;
+    if (obstacleX > blockX) {
+        const float overlap = blockX + 16.0f - obstacleX;
+        PhysicsScope_tryPush(scope, block, DIRECTION_LEFT, overlap < 1.0f ? overlap : 1.0f);
+    } else {
+        const float overlap = obstacleX + 16.0f - blockX;
+        PhysicsScope_tryPush(scope, block, DIRECTION_RIGHT, overlap < 1.0f ? overlap : 1.0f);
+    }
+}
+
+bool meltsOn(const Block& block, const Block& obstacle) {
+    return block.type == BLOCK_TYPE_ICE && obstacle.type == BLOCK_TYPE_FIRE;
+}
+
+void melt(Block& ice, Block& fire) {
+    ice.destroyed = true;
+    fire.destroyed = true;
+    AudioManager_play("ice_block_melt");
+}
+
+// Floating, pushable and ice blocks.
+void updateLooseBlock(PhysicsScope& scope, Block& block) {
+    LevelModel& level = scope.level;
+    PlayerModel& player = scope.player;
+    const PixelPoint centre = getBlockPixelCenter(block);
+    const int32_t column = truncToInt32(centre.x * 0.0625f);
+    const int32_t row = truncToInt32(centre.y * 0.0625f);
+    const PixelRect rect = getBlockPixelRect(block);
+
+    // 1. Vertical speed. Floating and ice blocks compare the water with their top edge in whole pixels.
+    int32_t velocity = block.velocityY;
+    bool inAir = true;
+    if (block.type == BLOCK_TYPE_FLOATING || block.type == BLOCK_TYPE_ICE) {
+        const int64_t water = truncToInt32(level.waterLevel);
+        const int64_t edge = 480 - static_cast<int64_t>(truncToInt32(rect.yMin));
+        if (water > edge) {
+            inAir = false;
+            if (velocity <= 0) {
+                velocity -= WATER_LIFT;
+            } else {
+                velocity -= WATER_SINK_DAMPING;
+                if (velocity < 0) {
+                    velocity = 0;
+                }
+            }
+        } else if (water == edge) {
+            inAir = false;
+            if (velocity >= -255 && velocity <= 255) {
+                velocity = 0;
+            }
+        }
+    }
+    if (inAir) {
+        if (velocity < 0) {
+            velocity += AIR_RISE_DAMPING;
+            if (velocity > 0) {
+                velocity = 0;
+            }
+        } else {
+            velocity += GRAVITY;
+        }
+    }
+    // 2. Limits.
+    const bool submerged = isSubmerged(level, rect);
+    const int32_t minimum = submerged ? WATER_SPEED_MIN : AIR_SPEED_MIN;
+    const int32_t maximum = submerged ? WATER_SPEED_MAX : AIR_SPEED_MAX;
+    if (velocity < minimum) {
+        velocity = minimum;
+    }
+    if (velocity > maximum) {
+        velocity = maximum;
+    }
+    block.velocityY = static_cast<int16_t>(velocity);
+
+    // 3. Below the grid nothing can stop it; once wholly below the level it goes, as a falling block does.
+    if (row > LEVEL_HEIGHT - 1) {
+        if (rect.yMin > 480.0f) {
+            dropBelowLevel(scope, block);
+        } else {
+            block.y += pixelsPerTick(block.velocityY);
+        }
+        return;
+    }
+
+    // 4. and 5. Two searches along the way: under (or over) the centre line only, then the full width.
+    const bool down = block.velocityY > 0;
+    const int32_t direction = down ? DIRECTION_DOWN : DIRECTION_UP;
+    const float distance = down ? pixelsPerTick(block.velocityY) : pixelsPerTick(-block.velocityY);
+    Block* centreObstacle[1];
+    Block* obstacle[1];
+    const int16_t centreCount =
+        PhysicsScope_detectCollision(scope, &block, direction, centreObstacle, distance, 1, true, false);
+    const int16_t count =
+        PhysicsScope_detectCollision(scope, &block, direction, obstacle, distance, 1, false, false);
+
+    if (count <= 0) {
+        if (down) {
+            block.y += distance;
+            if (column >= 0 && column <= LEVEL_WIDTH - 1 && row >= 0 && row <= LEVEL_HEIGHT - 1) {
+                PhysicsScope_carryBlocks(scope, block, DIRECTION_DOWN, 0, distance);
+            }
+        } else {
+            block.y += pixelsPerTick(block.velocityY);
+        }
+        return;
+    }
+
+    Block* other = obstacle[0];
+    if (other == nullptr) {
+        if (down) {
+            // Comes to rest on the player's head.
+            const float restingBottom = player.y - 8.0f;
+            block.y = restingBottom - 8.0f;
+        } else {
+            const float lift = PhysicsScope_pushBlock(scope, nullptr, DIRECTION_UP, true, distance);
+            if (lift > 0.0f) {
+                PhysicsScope_pushBlock(scope, nullptr, DIRECTION_UP, false, lift);
+                block.y -= lift;
+            }
+        }
+        block.velocityY = 0;
+        return;
+    }
+    if (meltsOn(block, *other)) {
+        melt(block, *other);
+        return;
+    }
+
+    // Snap against the other block.
+    const float otherY = getBlockPixelCenter(*other).y;
+    if (down) {
+        const float snap = otherY - centre.y - 16.0f;
+        if (snap != 0.0f) {
+            block.y += snap;
+        }
+        if (row >= 0 && column <= LEVEL_WIDTH - 1) {
+            PhysicsScope_carryBlocks(scope, block, DIRECTION_DOWN, 0, snap);
+        }
+    } else {
+        const float snap = otherY - centre.y + 16.0f;
+        if (snap != 0.0f) {
+            block.y += snap;
+        }
+    }
+    if (centreCount <= 0) {
+        slideOffCorner(scope, block, *other);
+    }
+    block.velocityY = 0;
+}
+
+bool rowHasSponge(const LevelModel& level, int32_t row) {
+    for (int32_t column = 0; column < LEVEL_WIDTH; column++) {
+        const int32_t type = level.blocks[column + LEVEL_WIDTH * row].type;
+        if (type == BLOCK_TYPE_BLUE_SPONGE || type == BLOCK_TYPE_YELLOW_SPONGE) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void updateWater(LevelModel& level) {
+    float water = level.waterLevel + level.waterSpeed;
+    if (water > 480.0f) {
+        water = 480.0f;
+    }
+    level.waterLevel = water;
+    const int32_t newRowLevel = truncToInt32(water) / 16;
+    const int32_t oldRowLevel = level.waterTileRow;
+    if (newRowLevel == oldRowLevel) {
+        return;
+    }
+    // The surface crossed the top edges of the rows between the old and the new row level; each of them
+    // that holds a sponge changes the sponges' solidity.
+    const int64_t lower = newRowLevel < oldRowLevel ? newRowLevel : oldRowLevel;
+    const int64_t higher = newRowLevel < oldRowLevel ? oldRowLevel : newRowLevel;
+    int64_t firstRow = 29 - lower;
+    int64_t lastRow = 30 - higher;
+    if (firstRow > LEVEL_HEIGHT - 1) {
+        firstRow = LEVEL_HEIGHT - 1;
+    }
+    if (lastRow < 0) {
+        lastRow = 0;
+    }
+    for (int64_t row = firstRow; row >= lastRow; row--) {
+        if (rowHasSponge(level, static_cast<int32_t>(row))) {
+            AudioManager_play("block_toggle");
+        }
+    }
+    level.waterTileRow = truncToInt32(level.waterLevel * 0.0625f);
+}
+
+} // namespace
+
+void LevelModel_update(LevelModel& level, PlayerModel& player, uint32_t tick) {
+    // 1. Clean-up, noting the slots that change over time for the second pass.
+    int16_t activeSlots[BLOCK_COUNT];
+    int32_t activeCount = 0;
+    for (int32_t slot = 0; slot < BLOCK_COUNT; slot++) {
+        Block& block = level.blocks[slot];
+        block.carriedFlags = 0;
+        if (block.destroyed) {
+            block.type = BLOCK_TYPE_NONE;
+            block.destroyed = false;
+        }
+        switch (block.type) {
+        case BLOCK_TYPE_MOVING:
+        case BLOCK_TYPE_FLOATING:
+        case BLOCK_TYPE_PHASING:
+        case BLOCK_TYPE_PUSHABLE:
+        case BLOCK_TYPE_ICE:
+        case BLOCK_TYPE_FALLING:
+            activeSlots[activeCount++] = static_cast<int16_t>(slot);
+            break;
+        default:
+            break;
+        }
+    }
+
+    // 2. Blocks in slot order.
+    PhysicsScope scope(level, player, tick);
+    bool phaseChanged = false;
+    for (int32_t index = 0; index < activeCount; index++) {
+        Block& block = level.blocks[activeSlots[index]];
+        switch (block.type) {
+        case BLOCK_TYPE_FALLING:
+            updateFallingBlock(scope, block);
+            break;
+        case BLOCK_TYPE_PHASING:
+            if (isPhasingBlockSolid(block, tick - 1u) != isPhasingBlockSolid(block, tick)) {
+                phaseChanged = true;
+            }
+            break;
+        case BLOCK_TYPE_MOVING:
+            updateMovingBlock(scope, block);
+            break;
+        default:
+            updateLooseBlock(scope, block);
+            break;
+        }
+    }
+
+    // 3. One sound however many phasing blocks changed.
+    if (phaseChanged) {
+        AudioManager_play("phase");
+    }
+
+    // 4. The water.
+    updateWater(level);
+}

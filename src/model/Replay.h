@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/VarnObject.h"
+#include "model/LevelModel.h"
+#include "model/PlayerModel.h"
+
+// A replay: the input events of one attempt at one level, as text, one event a line:
+//
+//   <step> <+|-><action>     # comment
+//
+// action is one of left, right, up, down, jump, action; + presses and - releases it. An event at step k
+// is applied after k player steps have run, in file order; steps never decrease. Play starts with the
+// first press, and no step runs before it, so that press and every event before it are at step 0.
+
+enum ReplayAction : int32_t {
+    REPLAY_ACTION_LEFT = 0,
+    REPLAY_ACTION_RIGHT = 1,
+    REPLAY_ACTION_UP = 2,
+    REPLAY_ACTION_DOWN = 3,
+    REPLAY_ACTION_JUMP = 4,
+    REPLAY_ACTION_ACTION = 5,
+};
+
+struct ReplayEvent {
+    int32_t step = 0;
+    bool press = true;
+    ReplayAction action = REPLAY_ACTION_LEFT;
+    int32_t line = 0; // 1-based line of the text it came from
+};
+
+struct Replay {
+    std::vector<ReplayEvent> events;
+};
+
+// Reads replay text. On failure answers false and sets error to a message that names the line, such as
+// "line 3: unknown action \"fly\"".
+bool Replay_parse(std::string_view text, Replay& replay, std::string& error);
+// The same for a file; an unreadable file is an error too.
+bool Replay_readFile(const char* path, Replay& replay, std::string& error);
+// The text form of an action ("left" ... "action"); nullptr for any other value.
+const char* ReplayAction_name(int32_t action);
+
+enum ReplayOutcome : int32_t {
+    REPLAY_OUTCOME_NONE = 0, // still running
+    REPLAY_OUTCOME_TOP = 1,
+    REPLAY_OUTCOME_FELL = 2,
+    REPLAY_OUTCOME_KILLED = 3,
+    REPLAY_OUTCOME_TIMEOUT = 4,
+};
+// "top", "fell", "killed", "timeout"; "none" for REPLAY_OUTCOME_NONE.
+const char* ReplayOutcome_name(int32_t outcome);
+
+constexpr int32_t REPLAY_DEFAULT_MAX_STEPS = 36000; // ten minutes of play
+
+// One run of a replay on its own copy of a level, set up as the gameplay screen starts a level.
+struct ReplayRunner : VarnObject {
+    std::unique_ptr<LevelModel> level;
+    std::unique_ptr<PlayerModel> player;
+    Replay replay;
+    size_t nextEvent = 0;
+    int32_t tickCount = 0; // player steps run so far
+    bool started = false;  // the first press has come
+    ReplayOutcome outcome = REPLAY_OUTCOME_NONE;
+};
+
+// A copy of level with a new player at its start, standing on the block below the start tile when that is
+// solid; the touched-block list is emptied.
+std::unique_ptr<ReplayRunner> ReplayRunner_create(const LevelModel& level, const Replay& replay);
+// Applies the events due now and, once play has started, runs one player step (emptying the auto-free
+// pool after it). Answers false when no step ran: the run is over, or play never started.
+bool ReplayRunner_step(ReplayRunner& runner);
+
+struct ReplayResult {
+    ReplayOutcome outcome = REPLAY_OUTCOME_NONE;
+    int32_t steps = 0;
+    uint16_t levelPoints = 0;
+    int16_t keys = 0;
+};
+
+// Runs until the top is reached, the player falls out or is killed, or maxSteps steps have run (timeout;
+// also when play never starts). onStep, when given, is called after every step.
+ReplayResult ReplayRunner_run(ReplayRunner& runner, int32_t maxSteps,
+                              void (*onStep)(const ReplayRunner& runner, void* context), void* context);

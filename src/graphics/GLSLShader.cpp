@@ -90,10 +90,13 @@ void GLSLShader_deactivate(GLSLShader&) {
 
 bool GLSLShader_validate(GLSLShader& shader) {
     glValidateProgram(shader.program);
+    // Some drivers leave the log empty for a program that failed to link, so the status decides too.
+    GLint validated = GL_FALSE;
+    glGetProgramiv(shader.program, GL_VALIDATE_STATUS, &validated);
     GLint logLength = 0;
     glGetProgramiv(shader.program, GL_INFO_LOG_LENGTH, &logLength);
     if (logLength <= 0) {
-        return true;
+        return validated == GL_TRUE;
     }
     std::vector<GLchar> log(static_cast<size_t>(logLength) + 1, '\0');
     glGetProgramInfoLog(shader.program, logLength, nullptr, log.data());

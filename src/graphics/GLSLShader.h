@@ -44,5 +44,5 @@ std::unique_ptr<GLSLShader> GLSLShader_createWithFiles(const char* vertexShaderP
 GLint GLSLShader_getUniformLocation(GLSLShader& shader, const char* uniformName);
 void GLSLShader_activate(GLSLShader& shader);
 void GLSLShader_deactivate(GLSLShader& shader);
-// True when the program validates cleanly; otherwise prints the validation log (if any) and answers false.
+// True when the program validates with an empty log; otherwise prints the log (if any) and answers false.
 bool GLSLShader_validate(GLSLShader& shader);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/SerializationContext.h"
 #include "framework/VarnObject.h"
 
 #include <GL/glew.h>
@@ -7,9 +8,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-
-struct SerializationContext;
-struct DeserializationContext;
 
 enum GLTextureAutoBlendMode : int32_t {
     AUTO_BLEND_MODE_NONE = 0,

@@ -46,6 +46,15 @@ Block* blockAtTile(LevelModel& level, int32_t tileX, int32_t tileY) {
     return &level.blocks[tileX + LEVEL_WIDTH * tileY];
 }
 
+void melt(Block& ice, Block& fire) {
+    // A push is tried dry before it is made, and both meet the fire: the sound is for the first meeting.
+    if (!(ice.destroyed && fire.destroyed)) {
+        AudioManager_play("ice_block_melt");
+    }
+    ice.destroyed = true;
+    fire.destroyed = true;
+}
+
 void moveBlock(Block& block, int32_t direction, float distance) {
     switch (direction) {
     case DIRECTION_LEFT:
@@ -259,9 +268,7 @@ float pushLooseBlock(PhysicsScope& scope, Block& mover, int32_t direction, bool 
             Block* obstacle = obstacles[index];
             const float gap = gapBetween(getBlockPixelRect(mover), obstacleRect(scope, obstacle), direction);
             if (mover.type == BLOCK_TYPE_ICE && obstacle != nullptr && obstacle->type == BLOCK_TYPE_FIRE) {
-                mover.destroyed = true;
-                obstacle->destroyed = true;
-                AudioManager_play("ice_block_melt");
+                melt(mover, *obstacle);
                 break;
             }
             // A block moving down never pushes what lies below it: it only closes the gap.

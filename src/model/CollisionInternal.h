@@ -51,6 +51,9 @@ Block* blockAtTile(LevelModel& level, int32_t tileX, int32_t tileY);
 // C's truncating float-to-integer conversion, made total: NaN and values outside the 32-bit range give
 // INT32_MIN, as the processor's conversion does, instead of undefined behaviour.
 int32_t truncToInt32(float value);
-// The float moved by distance in direction (x for left and right, y for up and down).
+// Ice meeting fire: both go at the start of the next step, with one "ice_block_melt" however often the
+// pair meets within the step.
+void melt(Block& ice, Block& fire);
+// Moves the block's pixel centre by distance in direction.
 void moveBlock(Block& block, int32_t direction, float distance);
 void movePlayer(PlayerModel& player, int32_t direction, float distance);

@@ -110,12 +110,6 @@ bool meltsOn(const Block& block, const Block& obstacle) {
     return block.type == BLOCK_TYPE_ICE && obstacle.type == BLOCK_TYPE_FIRE;
 }
 
-void melt(Block& ice, Block& fire) {
-    ice.destroyed = true;
-    fire.destroyed = true;
-    AudioManager_play("ice_block_melt");
-}
-
 // Floating, pushable and ice blocks.
 void updateLooseBlock(PhysicsScope& scope, Block& block) {
     LevelModel& level = scope.level;

@@ -36,9 +36,10 @@ TargetRect Target_windowRectForWorkArea(int32_t x0, int32_t y0, uint32_t width, 
         return rect;
     }
     DecidingSide side = decidingSide(width, height);
-    double fitted = fittedLength(side);
-    float ratio = static_cast<float>(fitted / side.length);
-    float decided = std::ceil(static_cast<float>(side.length) * ratio);
+    // The fitted length itself, rounded up when a third or a seventh of the canvas is not whole. Going
+    // through the ratio fitted / length in single precision would sometimes add a pixel (600 by 450
+    // would give 321 by 240 instead of 320 by 240).
+    float decided = static_cast<float>(std::ceil(fittedLength(side)));
     if (side.heightDecides) {
         rect.height = static_cast<uint32_t>(decided);
         rect.width = static_cast<uint32_t>(decided * TARGET_CANVAS_ASPECT);

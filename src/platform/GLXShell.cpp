@@ -440,6 +440,21 @@ Window Shell_getWindow() {
     return shell.window;
 }
 
+void Shell_getWindowSize(unsigned int* outWidth, unsigned int* outHeight) {
+    XWindowAttributes attributes;
+    if (!shell.display || !XGetWindowAttributes(shell.display, shell.window, &attributes)) {
+        *outWidth = 0;
+        *outHeight = 0;
+        return;
+    }
+    *outWidth = static_cast<unsigned int>(attributes.width);
+    *outHeight = static_cast<unsigned int>(attributes.height);
+}
+
+void Shell_discardPendingEvents() {
+    XSync(shell.display, True);
+}
+
 bool Shell_createWindow(WindowConfiguration& configuration) {
     std::array<int, 16> attributes{};
     buildAttributes(configuration, attributes);

@@ -5,7 +5,10 @@
 
 #include "platform/Shell.h"
 
-#include <X11/Xlib.h>
+// Xlib's own names for these; its header is not included here because its macros (None, Status, Bool)
+// collide with other libraries' identifiers.
+struct _XDisplay;
+union _XEvent;
 
 // Start-up step 1: GTK, allowed to fail (file dialogs and the work area then fall back).
 void Shell_initGTK(int* argc, char*** argv);
@@ -14,14 +17,18 @@ bool Shell_openDisplay();
 // Start-up steps 5 to 11: visual, window, GLX context, swap interval, GL extension loader. Prints the
 // visual messages and answers false when no visual fits.
 bool Shell_createWindow(WindowConfiguration& configuration);
-Display* Shell_getDisplay();
-Window Shell_getWindow();
+_XDisplay* Shell_getDisplay();
+unsigned long Shell_getWindow(); // the X window id
+// The window's current size as the server reports it.
+void Shell_getWindowSize(unsigned int* outWidth, unsigned int* outHeight);
+// Waits until the server has handled every request, then drops the events received so far.
+void Shell_discardPendingEvents();
 
 // One pass of the main loop. With mayWait the pass ends, when it is idle, by waiting on the X
 // connection until an event arrives or the next timer is due; otherwise it never waits.
 void Shell_mainLoopPass(bool mayWait);
 // Handles one X event exactly as the main loop does.
-void Shell_handleEvent(XEvent& event);
+void Shell_handleEvent(_XEvent& event);
 
 // Fires the timers due at now (one firing per timer per call).
 void Shell_fireDueTimers(double now);

@@ -14,6 +14,12 @@ std::optional<std::vector<uint8_t>> readFileSimple(const char* path) {
         return std::nullopt;
     }
     std::optional<std::vector<uint8_t>> result;
+    // fopen succeeds on a folder, whose size would then read as nonsense: only regular files count.
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(file);
+        return result;
+    }
     if (std::fseek(file, 0, SEEK_END) == 0) {
         long size = std::ftell(file);
         if (size >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {

@@ -161,6 +161,7 @@ TEST_F(TempFolder, ReadFileSimpleMissingAndEmpty) {
     auto empty = readFileSimple((folder + "/empty").c_str());
     ASSERT_TRUE(empty.has_value());
     EXPECT_TRUE(empty->empty());
+    EXPECT_FALSE(readFileSimple(folder.c_str()).has_value()) << "a folder is not a file";
 }
 
 TEST_F(TempFolder, WriteFileSimpleReplacesWholeOrNotAtAll) {

@@ -1,0 +1,410 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "PhysicsTestSupport.h"
+#include "framework/AutoFreePool.h"
+
+using namespace physics_test;
+
+namespace {
+
+constexpr float START_X = 16 * 16 + 8; // the default start tile (16, 28)
+constexpr float START_Y = 28 * 16 + 8;
+
+// Runs a replay after adjusting the freshly set-up player.
+ReplayTrace runWithPlayer(const LevelModel& level, const std::string& text, int32_t maxSteps,
+                          void (*adjust)(PlayerModel& player)) {
+    ReplayTrace run;
+    Replay replay;
+    std::string error;
+    EXPECT_TRUE(Replay_parse(text, replay, error)) << error;
+    run.runner = ReplayRunner_create(level, replay);
+    adjust(*run.runner->player);
+    AudioManager_clearPlayedSounds();
+    run.result = ReplayRunner_run(*run.runner, maxSteps, recordStep, &run);
+    return run;
+}
+
+TEST(PlayerModel, StartsAtItsTile) {
+    auto level = makeLevel(3, 7);
+    PlayerModel player(*level);
+    EXPECT_EQ(player.tileX, 3);
+    EXPECT_EQ(player.tileY, 7);
+    EXPECT_EQ(player.x, 56.0f);
+    EXPECT_EQ(player.y, 120.0f);
+    EXPECT_EQ(player.breath, 900);
+    EXPECT_EQ(player.lives, 3);
+    EXPECT_EQ(player.level, level.get());
+    EXPECT_STREQ(player.getSpriteName(), "player_front");
+}
+
+TEST(PlayerModel, JumpFromStoneRisesThirtyFourPixels) {
+    auto level = makeLevel();
+    const ReplayTrace run = runReplay(*level, "0 +jump\n", 40);
+    EXPECT_EQ(run.after(1).sounds, std::vector<std::string>{"land"});
+    EXPECT_EQ(run.after(1).velocityY, -4.0f); // gravity already took its first quarter
+    EXPECT_EQ(run.after(1).y, START_Y);
+    EXPECT_EQ(run.after(1).standing, -1);
+    float highest = START_Y;
+    for (const Snapshot& snapshot : run.steps) {
+        highest = std::min(highest, snapshot.y);
+    }
+    EXPECT_EQ(highest, START_Y - 34.0f);
+    EXPECT_EQ(run.after(17).y, START_Y - 34.0f);
+    EXPECT_EQ(run.after(40).y, START_Y);
+    EXPECT_EQ(run.after(40).standing, 16 + 32 * 29);
+    EXPECT_EQ(run.countSound("land"), 2);
+}
+
+TEST(PlayerModel, StickyBlocksLowerJumpsAndSandPreventsThem) {
+    auto sticky = makeLevel();
+    place(*sticky, 16, 29, BLOCK_TYPE_STICKY);
+    EXPECT_EQ(runReplay(*sticky, "0 +jump\n", 1).after(1).velocityY, -3.1875f + 0.25f);
+
+    auto sand = makeLevel();
+    place(*sand, 16, 29, BLOCK_TYPE_SAND);
+    const ReplayTrace run = runReplay(*sand, "0 +jump\n", 10);
+    EXPECT_EQ(run.after(10).y, START_Y);
+    EXPECT_EQ(run.countSound("land"), 0);
+    EXPECT_EQ(run.runner->player->jumpBuffer, -1); // the request is dropped, not kept
+}
+
+TEST(PlayerModel, JumpPressedShortlyBeforeLandingHappensOnLanding) {
+    auto level = makeLevel(16, 24); // falls 4 rows onto the floor
+    const ReplayTrace fall = runReplay(*level, "0 +left\n0 -left\n", 40);
+    int32_t landing = 0;
+    for (const Snapshot& snapshot : fall.steps) {
+        if (landing == 0 && snapshot.standing >= 0) {
+            landing = snapshot.step;
+        }
+    }
+    ASSERT_GT(landing, 5);
+    const auto jumpAt = [&](int32_t step) {
+        return runReplay(*level, "0 +left\n0 -left\n" + std::to_string(step) + " +jump\n", landing + 1)
+            .after(landing + 1)
+            .velocityY;
+    };
+    EXPECT_LT(jumpAt(landing - 4), 0.0f); // within the five steps after the press
+    EXPECT_EQ(jumpAt(landing - 5), 0.0f); // forgotten
+}
+
+struct WalkCase {
+    const char* name;
+    int32_t floor;
+    float water;
+    float speed;
+};
+
+TEST(PlayerModel, WalkingSpeeds) {
+    const WalkCase cases[] = {
+        {"stone", BLOCK_TYPE_STONE, -100.0f, 1.5f},
+        {"sticky", BLOCK_TYPE_STICKY, -100.0f, 0.75f},
+        {"water", BLOCK_TYPE_STONE, 100.0f, 0.75f},
+        {"sticky in water", BLOCK_TYPE_STICKY, 100.0f, 0.375f},
+    };
+    for (const WalkCase& c : cases) {
+        auto level = makeLevel();
+        for (int32_t column = 0; column < LEVEL_WIDTH; column++) {
+            place(*level, column, 29, c.floor);
+        }
+        setWater(*level, c.water);
+        const ReplayTrace run = runReplay(*level, "0 +right\n", 12);
+        EXPECT_EQ(run.after(12).x - run.after(2).x, 10.0f * c.speed) << c.name;
+        EXPECT_EQ(run.after(12).y, START_Y) << c.name;
+    }
+}
+
+TEST(PlayerModel, ClimbingDownFromTheTopOfALadder) {
+    auto level = makeLevel(16, 19);
+    for (int32_t row = 20; row <= 28; row++) {
+        place(*level, 16, row, BLOCK_TYPE_LADDER);
+    }
+    const ReplayTrace run = runReplay(*level, "0 +down\n5 -down\n8 +down\n20 +left\n", 24);
+    // The ladder's top carries the player; holding down grabs it.
+    EXPECT_EQ(run.after(2).sounds, std::vector<std::string>{"land"});
+    EXPECT_TRUE(run.after(2).onLadder);
+    EXPECT_EQ(run.after(2).y, 312.0f);
+    EXPECT_EQ(run.after(3).y, 313.5f);
+    EXPECT_EQ(run.after(5).y, 316.5f);
+    EXPECT_EQ(run.after(7).y, 316.5f); // released: holds on
+    EXPECT_EQ(run.after(9).y, 318.0f);
+    EXPECT_STREQ(PlayerModel_getSpriteName(*run.runner->player), "player_jump_back");
+    // Left lets go: the player falls.
+    EXPECT_FALSE(run.after(21).onLadder);
+    EXPECT_EQ(run.after(21).velocityX, -1.5f);
+    EXPECT_GT(run.after(24).velocityY, run.after(21).velocityY);
+}
+
+TEST(PlayerModel, ClimbingUpLeavesTheLadderOnTop) {
+    auto level = makeLevel();
+    for (int32_t row = 24; row <= 28; row++) {
+        place(*level, 16, row, BLOCK_TYPE_LADDER);
+    }
+    const ReplayTrace run = runReplay(*level, "0 +up\n", 80);
+    EXPECT_TRUE(run.after(1).onLadder);
+    EXPECT_EQ(run.after(1).velocityY, -1.5f);
+    EXPECT_EQ(run.after(3).y, START_Y - 3.0f);
+    EXPECT_FALSE(run.after(80).onLadder);
+    EXPECT_EQ(run.after(80).y, 23 * 16 + 8.0f); // standing on the ladder's top
+    EXPECT_EQ(run.after(80).standing, 16 + 32 * 24);
+}
+
+TEST(PlayerModel, DrowningAndCatchingBreath) {
+    auto deep = makeLevel();
+    setWater(*deep, 100.0f);
+    const ReplayTrace drowned = runReplay(*deep, "0 +down\n", 2000);
+    EXPECT_EQ(drowned.result.outcome, REPLAY_OUTCOME_KILLED);
+    EXPECT_EQ(drowned.result.steps, 900);
+    EXPECT_EQ(drowned.after(1).breath, 899);
+
+    // The water sinks by half a pixel per step and leaves the player after 300 or 301 steps.
+    for (const auto& [start, submergedSteps, gasps] :
+         {std::tuple{174.5f, 300, 0}, std::tuple{175.0f, 301, 1}}) {
+        auto level = makeLevel();
+        setWater(*level, start, -0.5f);
+        const ReplayTrace run = runReplay(*level, "0 +down\n", 310);
+        EXPECT_TRUE(run.after(submergedSteps).inWater);
+        EXPECT_EQ(run.after(submergedSteps).breath, 900 - submergedSteps);
+        EXPECT_FALSE(run.after(submergedSteps + 1).inWater);
+        EXPECT_EQ(run.after(submergedSteps + 1).breath, 900);
+        EXPECT_EQ(run.countSound("breath"), gasps) << start;
+    }
+}
+
+TEST(PlayerModel, KeysOpenLockedBlocks) {
+    auto level = makeLevel(10, 28);
+    addPowerup(*level, POWERUP_TYPE_KEY, 12, 28);
+    addPowerup(*level, POWERUP_TYPE_KEY, 13, 28);
+    place(*level, 16, 28, BLOCK_TYPE_LOCKED);
+    place(*level, 17, 28, BLOCK_TYPE_LOCKED);
+    place(*level, 18, 28, BLOCK_TYPE_LOCKED);
+    const ReplayTrace run = runReplay(*level, "0 +right\n", 100);
+    EXPECT_EQ(run.countSound("key"), 2);
+    EXPECT_EQ(run.countSound("open_door"), 2);
+    EXPECT_EQ(run.after(100).keys, 0);
+    EXPECT_EQ(run.after(100).levelPoints, 20);
+    EXPECT_EQ(run.level().powerupCount, 0u);
+    EXPECT_EQ(blockAt(run.level(), 16, 28).type, BLOCK_TYPE_NONE);
+    EXPECT_EQ(blockAt(run.level(), 17, 28).type, BLOCK_TYPE_NONE);
+    EXPECT_EQ(blockAt(run.level(), 18, 28).type, BLOCK_TYPE_LOCKED);
+    EXPECT_EQ(run.after(100).x, 18 * 16 - 4.0f); // against the third one
+}
+
+TEST(PlayerModel, SwitchesToggleSwitchableBlocks) {
+    for (bool useSwitch : {false, true}) {
+        auto level = makeLevel(10, 28);
+        place(*level, 10, 28, BLOCK_TYPE_SWITCH).switchID = 3;
+        Block& door = place(*level, 12, 28, BLOCK_TYPE_SWITCHABLE);
+        door.switchIDs[5] = 3;
+        door.on = true;
+        const ReplayTrace run = runReplay(*level, useSwitch ? "0 +action\n0 +right\n" : "0 +right\n", 30);
+        EXPECT_EQ(run.countSound("switch"), useSwitch ? 1 : 0);
+        EXPECT_EQ(run.after(30).x, useSwitch ? 168.0f + 45.0f : 188.0f);
+    }
+}
+
+TEST(PlayerModel, TeleportsGoRoundTheirRing) {
+    auto level = makeLevel();
+    for (int32_t slot : {10, 500, 900}) {
+        place(*level, slot % 32, slot / 32, BLOCK_TYPE_TELEPORT).teleportID = 4;
+    }
+    place(*level, 3, 3, BLOCK_TYPE_TELEPORT).teleportID = 5;
+    PlayerModel player(*level);
+    player.velocityX = 1.5f;
+    const std::pair<int32_t, int32_t> hops[] = {{500, 10}, {10, 900}, {900, 500}};
+    for (const auto& [from, to] : hops) {
+        player.tileX = from % 32;
+        player.tileY = from / 32;
+        AudioManager_clearPlayedSounds();
+        PlayerModel_action(player);
+        EXPECT_EQ(player.tileX + 32 * player.tileY, to) << from;
+        EXPECT_EQ(player.x, static_cast<float>(16 * (to % 32) + 8));
+        EXPECT_EQ(player.y, static_cast<float>(16 * (to / 32) + 8));
+        EXPECT_EQ(AudioManager_playedSounds(), std::vector<std::string>{"teleport"});
+    }
+    EXPECT_EQ(player.velocityX, 1.5f);
+    // A teleport without a partner stays where it is but still sounds.
+    player.tileX = 3;
+    player.tileY = 3;
+    PlayerModel_action(player);
+    EXPECT_EQ(player.tileX + 32 * player.tileY, 3 + 32 * 3);
+}
+
+TEST(PlayerModel, TrampolineLaunchesTheLandingPlayer) {
+    auto level = makeLevel(16, 20);
+    place(*level, 16, 27, BLOCK_TYPE_TRAMPOLINE);
+    const ReplayTrace run = runReplay(*level, "0 +left\n0 -left\n", 70);
+    int32_t landing = 0;
+    for (const Snapshot& snapshot : run.steps) {
+        if (landing == 0 && !snapshot.sounds.empty()) {
+            landing = snapshot.step;
+        }
+    }
+    ASSERT_GT(landing, 0);
+    EXPECT_EQ(run.after(landing).sounds, (std::vector<std::string>{"land", "trampoline"}));
+    EXPECT_EQ(run.after(landing).y, 27 * 16 - 8.0f);
+    EXPECT_EQ(run.after(landing).velocityY, -6.375f);
+    EXPECT_EQ(run.after(landing + 1).y, 27 * 16 - 8.0f - 6.375f);
+    float highest = 480.0f;
+    for (const Snapshot& snapshot : run.steps) {
+        highest = std::min(highest, snapshot.y);
+    }
+    EXPECT_LT(highest, 27 * 16 - 8.0f - 80.0f); // well over the 34 pixels of a jump
+}
+
+TEST(PlayerModel, CrumblingBlockGoesWhenLeft) {
+    auto level = makeLevel(16, 20);
+    place(*level, 16, 21, BLOCK_TYPE_CRUMBLING);
+    place(*level, 17, 21, BLOCK_TYPE_STONE);
+    const ReplayTrace run = runReplay(*level, "0 +right\n", 8);
+    int32_t crumbled = 0;
+    for (const Snapshot& snapshot : run.steps) {
+        if (crumbled == 0 && !snapshot.sounds.empty()) {
+            crumbled = snapshot.step;
+        }
+    }
+    ASSERT_GT(crumbled, 0);
+    EXPECT_EQ(run.after(crumbled).sounds, std::vector<std::string>{"crumble"});
+    EXPECT_EQ(run.after(crumbled).standing, 17 + 32 * 21);
+    EXPECT_EQ(blockAt(run.level(), 16, 21).type, BLOCK_TYPE_NONE);
+}
+
+TEST(PlayerModel, PushingABlockMovesItAtHalfSpeed) {
+    auto level = makeLevel(10, 28);
+    place(*level, 12, 28, BLOCK_TYPE_PUSHABLE);
+    const ReplayTrace run = runReplay(*level, "0 +right\n", 30);
+    const Block& block = blockAt(run.level(), 12, 28);
+    EXPECT_EQ(block.x, 212.75f);
+    EXPECT_EQ(run.after(30).x, block.x - 12.0f); // against it
+    EXPECT_EQ(run.after(30).x - run.after(20).x, 7.5f);
+}
+
+TEST(PlayerModel, DeadlyBlocksAndFireKill) {
+    for (int32_t kind : {BLOCK_TYPE_DEADLY, BLOCK_TYPE_FIRE}) {
+        auto level = makeLevel();
+        place(*level, 18, 28, kind);
+        const ReplayTrace run = runReplay(*level, "0 +right\n", 100);
+        EXPECT_EQ(run.result.outcome, REPLAY_OUTCOME_KILLED) << kind;
+        EXPECT_EQ(run.steps.back().x, 18 * 16 - 4.0f) << kind;
+    }
+    auto landing = makeLevel(16, 20);
+    place(*landing, 16, 24, BLOCK_TYPE_DEADLY);
+    EXPECT_EQ(runReplay(*landing, "0 +jump\n", 100).result.outcome, REPLAY_OUTCOME_KILLED);
+}
+
+TEST(PlayerModel, LeavingTheLevel) {
+    auto top = makeLevel(16, 1);
+    place(*top, 16, 2, BLOCK_TYPE_STONE);
+    const ReplayTrace up = runReplay(*top, "0 +jump\n", 100);
+    EXPECT_EQ(up.result.outcome, REPLAY_OUTCOME_TOP);
+    EXPECT_EQ(up.result.steps, 6);
+
+    auto pit = makeLevel();
+    blockAt(*pit, 16, 29).type = BLOCK_TYPE_NONE;
+    const ReplayTrace down = runReplay(*pit, "0 +left\n0 -left\n", 100);
+    EXPECT_EQ(down.result.outcome, REPLAY_OUTCOME_FELL);
+    EXPECT_GT(down.steps.back().y, 480.0f);
+}
+
+TEST(PlayerModel, HeartsAddLivesUpToTen) {
+    auto level = makeLevel();
+    addPowerup(*level, POWERUP_TYPE_HEART, 17, 28);
+    addPowerup(*level, POWERUP_TYPE_GEM, 20, 28);
+    addPowerup(*level, 9, 22, 28); // no such kind: silently taken
+    const ReplayTrace run =
+        runWithPlayer(*level, "0 +right\n", 60, [](PlayerModel& player) { player.lives = 10; });
+    EXPECT_EQ(run.after(60).lives, 10);
+    EXPECT_EQ(run.after(60).levelPoints, 250);
+    EXPECT_EQ(run.countSound("heart"), 1);
+    EXPECT_EQ(run.countSound("gem"), 1);
+    EXPECT_EQ(run.level().powerupCount, 0u);
+}
+
+TEST(PlayerModel, AdjacentPowerupsAreCollectedTogether) {
+    auto level = makeLevel();
+    addPowerup(*level, POWERUP_TYPE_GEM, 16, 28);
+    addPowerup(*level, POWERUP_TYPE_KEY, 17, 28);
+    addPowerup(*level, POWERUP_TYPE_KEY, 17, 28); // one per tile and step
+    const ReplayTrace run =
+        runWithPlayer(*level, "0 +down\n", 2, [](PlayerModel& player) { player.x = 16 * 16 + 13.0f; });
+    EXPECT_EQ(run.after(1).sounds, (std::vector<std::string>{"gem", "key"}));
+    EXPECT_EQ(run.after(1).levelPoints, 210);
+    EXPECT_EQ(run.after(2).levelPoints, 220);
+}
+
+TEST(PlayerModel, FacingAndWalkingFrames) {
+    auto level = makeLevel();
+    const ReplayTrace still = runReplay(*level, "0 +up\n", 3);
+    EXPECT_STREQ(PlayerModel_getSpriteName(*still.runner->player), "player_back");
+    const ReplayTrace walking = runReplay(*level, "0 +right\n5 +up\n", 8);
+    EXPECT_GE(walking.after(8).animationState, PLAYER_ANIMATION_STATE_WALK_RIGHT_FIRST);
+    EXPECT_LE(walking.after(8).animationState, PLAYER_ANIMATION_STATE_WALK_RIGHT_FIRST + 3);
+    const ReplayTrace stopped = runReplay(*level, "0 +left\n3 -left\n", 5);
+    EXPECT_STREQ(PlayerModel_getSpriteName(*stopped.runner->player), "player_left");
+}
+
+TEST(PlayerModel, AnimationEvents) {
+    struct Case {
+        uint8_t from;
+        int32_t event;
+        uint8_t to;
+    };
+    const Case cases[] = {
+        {6, ANIMATION_EVENT_STOP, 1},         {9, ANIMATION_EVENT_STOP, 2},
+        {14, ANIMATION_EVENT_STOP, 3},        {16, ANIMATION_EVENT_STOP, 2},
+        {17, ANIMATION_EVENT_STOP, 3},        {18, ANIMATION_EVENT_STOP, 0},
+        {19, ANIMATION_EVENT_STOP, 1},        {2, ANIMATION_EVENT_STOP, 2},
+        {10, ANIMATION_EVENT_WALK_LEFT, 10},  {3, ANIMATION_EVENT_WALK_LEFT, 8},
+        {13, ANIMATION_EVENT_WALK_RIGHT, 13}, {0, ANIMATION_EVENT_CLIMB, 4},
+        {0, ANIMATION_EVENT_JUMP, 18},        {5, ANIMATION_EVENT_JUMP, 19},
+        {8, ANIMATION_EVENT_JUMP, 16},        {15, ANIMATION_EVENT_JUMP, 17},
+        {17, ANIMATION_EVENT_JUMP, 17},       {12, ANIMATION_EVENT_FACE_FRONT, 0},
+        {12, ANIMATION_EVENT_FACE_BACK, 1},
+    };
+    auto level = makeLevel();
+    PlayerModel player(*level);
+    for (const Case& c : cases) {
+        player.animationState = c.from;
+        player.setAnimationState(c.event);
+        EXPECT_EQ(player.animationState, c.to) << int(c.from) << " " << c.event;
+    }
+    player.animationState = 200;
+    EXPECT_STREQ(player.getSpriteName(), "player_front");
+    player.animationState = 7;
+    EXPECT_STREQ(player.getSpriteName(), "player_climb_2");
+}
+
+TEST(PlayerModel, MovingBlockCarriesThePlayerAndTurnsAtAPushableBlock) {
+    auto level = makeLevel(10, 19);
+    Block& lift = place(*level, 10, 20, BLOCK_TYPE_MOVING);
+    lift.direction = DIRECTION_RIGHT;
+    lift.speed = 65536;
+    place(*level, 12, 20, BLOCK_TYPE_PUSHABLE);
+    place(*level, 12, 21, BLOCK_TYPE_STONE);
+    place(*level, 13, 21, BLOCK_TYPE_STONE);
+    const ReplayTrace run = runReplay(*level, "0 +left\n0 -left\n", 30);
+    EXPECT_EQ(run.after(1).standing, 10 + 32 * 20);
+    EXPECT_EQ(run.after(16).x, 184.0f); // carried 1 pixel per step
+    // At step 17 the block moves the pushable block, turns, and carries the player the new way.
+    EXPECT_EQ(run.after(17).x, 183.0f);
+    EXPECT_EQ(run.after(30).x, 170.0f);
+    EXPECT_EQ(run.after(30).y, 312.0f);
+    EXPECT_EQ(blockAt(run.level(), 10, 20).x, 172.0f);
+    EXPECT_EQ(blockAt(run.level(), 10, 20).direction, DIRECTION_LEFT);
+    EXPECT_EQ(blockAt(run.level(), 12, 20).x, 201.0f);
+}
+
+TEST(PlayerModel, FloatingBlockLiftsThePlayerInWater) {
+    auto level = makeLevel(16, 27);
+    setWater(*level, 200.0f);
+    place(*level, 16, 28, BLOCK_TYPE_FLOATING);
+    const ReplayTrace run = runReplay(*level, "0 +down\n", 200);
+    const Block& raft = blockAt(run.level(), 16, 28);
+    // Lifting the player stops the raft each step, so it only ever rises 127/256 pixel at a time.
+    EXPECT_EQ(raft.y, 456.0f - 200.0f * 127.0f / 256.0f);
+    EXPECT_EQ(run.after(200).y + 16.0f, raft.y); // riding on top
+    EXPECT_EQ(run.after(200).standing, 16 + 32 * 28);
+}
+
+} // namespace

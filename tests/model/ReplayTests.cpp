@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "PhysicsTestSupport.h"
+#include "framework/FileUtilities.h"
+
+using namespace physics_test;
+
+namespace {
+
+TEST(Replay, ParsesEventsCommentsAndBlankLines) {
+    Replay replay;
+    std::string error;
+    const char* text = "# a walk and a jump\r\n"
+                       "\n"
+                       "0 +right   # go\r\n"
+                       "  0\t+jump\n"
+                       "12 -right\n"
+                       "12 +action\n"
+                       "40 -jump";
+    ASSERT_TRUE(Replay_parse(text, replay, error)) << error;
+    ASSERT_EQ(replay.events.size(), 5u);
+    EXPECT_EQ(replay.events[0].step, 0);
+    EXPECT_TRUE(replay.events[0].press);
+    EXPECT_EQ(replay.events[0].action, REPLAY_ACTION_RIGHT);
+    EXPECT_EQ(replay.events[0].line, 3);
+    EXPECT_EQ(replay.events[1].action, REPLAY_ACTION_JUMP);
+    EXPECT_FALSE(replay.events[2].press);
+    EXPECT_EQ(replay.events[2].step, 12);
+    EXPECT_EQ(replay.events[3].action, REPLAY_ACTION_ACTION);
+    EXPECT_EQ(replay.events[4].line, 7);
+    EXPECT_TRUE(Replay_parse("", replay, error));
+    EXPECT_TRUE(replay.events.empty());
+}
+
+TEST(Replay, RejectsMalformedLinesNamingThem) {
+    struct Case {
+        const char* text;
+        const char* message; // the error starts with it
+    };
+    const Case cases[] = {
+        {"0 +left\nwalk\n", "line 2: expected"},
+        {"0 +left\n5 +fly\n", "line 2: unknown action \"fly\""},
+        {"0 +left\n5 left\n", "line 2: expected"},
+        {"0 +left\n5 +left extra\n", "line 2: unknown action"},
+        {"+left\n", "line 1: expected"},
+        {"0+left\n", "line 1: expected"},
+        {"-3 +left\n", "line 1: expected"},
+        {"0 +LEFT\n", "line 1: unknown action"},
+        {"0 +left\n9 -left\n8 +right\n", "line 3: step 8 comes after step 9"},
+        {"99999999999 +left\n", "line 1: step number too large"},
+        {"# waits first\n10 +right\n", "line 2: no step runs before the first press"},
+        {"0 -left\n5 -right\n6 +left\n", "line 2: no step runs before the first press"},
+    };
+    for (const Case& c : cases) {
+        Replay replay;
+        replay.events.resize(3);
+        std::string error;
+        EXPECT_FALSE(Replay_parse(c.text, replay, error)) << c.text;
+        EXPECT_EQ(error.rfind(c.message, 0), 0u) << c.text << " gave: " << error;
+        EXPECT_TRUE(replay.events.empty());
+    }
+}
+
+TEST(Replay, ReadsFilesAndReportsUnreadableOnes) {
+    const std::optional<std::string> path = temporaryFilePath("replayXXXXXX", nullptr);
+    ASSERT_TRUE(path);
+    const std::string text = "0 +right\n3 -right\n";
+    ASSERT_TRUE(writeFileSimple(path->c_str(), text.data(), text.size()));
+    Replay replay;
+    std::string error;
+    EXPECT_TRUE(Replay_readFile(path->c_str(), replay, error)) << error;
+    EXPECT_EQ(replay.events.size(), 2u);
+    std::remove(path->c_str());
+    EXPECT_FALSE(Replay_readFile(path->c_str(), replay, error));
+    EXPECT_NE(error.find("couldn't read"), std::string::npos);
+}
+
+TEST(Replay, NamesOfActionsAndOutcomes) {
+    EXPECT_STREQ(ReplayAction_name(REPLAY_ACTION_ACTION), "action");
+    EXPECT_EQ(ReplayAction_name(6), nullptr);
+    EXPECT_STREQ(ReplayOutcome_name(REPLAY_OUTCOME_TOP), "top");
+    EXPECT_STREQ(ReplayOutcome_name(REPLAY_OUTCOME_FELL), "fell");
+    EXPECT_STREQ(ReplayOutcome_name(REPLAY_OUTCOME_KILLED), "killed");
+    EXPECT_STREQ(ReplayOutcome_name(REPLAY_OUTCOME_TIMEOUT), "timeout");
+}
+
+TEST(Replay, NothingRunsBeforeTheFirstPress) {
+    auto level = makeLevel();
+    level->waterSpeed = 1.0f;
+    for (const char* text : {"", "0 -left\n0 -jump\n"}) {
+        const ReplayTrace run = runReplay(*level, text, 100);
+        EXPECT_EQ(run.result.outcome, REPLAY_OUTCOME_TIMEOUT);
+        EXPECT_EQ(run.result.steps, 0);
+        EXPECT_EQ(run.level().waterLevel, -100.0f); // the level did not move
+        EXPECT_EQ(run.player().fade, 0);
+    }
+    const ReplayTrace started = runReplay(*level, "0 -left\n0 +left\n0 -left\n", 10);
+    EXPECT_EQ(started.result.steps, 10);
+    EXPECT_EQ(started.player().fade, 255);
+    EXPECT_EQ(started.level().waterLevel, -90.0f);
+    EXPECT_EQ(started.after(10).x, 264.0f);
+}
+
+TEST(Replay, EventsApplyAfterTheirStepCount) {
+    auto level = makeLevel();
+    const ReplayTrace run = runReplay(*level, "0 +right\n10 -right\n20 +left\n22 -left\n", 30);
+    EXPECT_EQ(run.after(10).x, 264.0f + 15.0f);
+    EXPECT_EQ(run.after(20).x, 264.0f + 15.0f);
+    EXPECT_EQ(run.after(30).x, 264.0f + 12.0f);
+    EXPECT_EQ(run.result.outcome, REPLAY_OUTCOME_TIMEOUT);
+    EXPECT_EQ(run.result.steps, 30);
+}
+
+TEST(Replay, SetsUpThePlayerAsALevelStart) {
+    auto level = makeLevel(5, 10);
+    place(*level, 5, 11, BLOCK_TYPE_STONE);
+    touchedBlocks_append(level->blocks[0]);
+    Replay replay;
+    std::unique_ptr<ReplayRunner> runner = ReplayRunner_create(*level, replay);
+    EXPECT_EQ(runner->player->standingBlock, &runner->level->blocks[5 + 32 * 11]);
+    EXPECT_EQ(numberOfTouchedBlocks, 0);
+    EXPECT_NE(runner->level.get(), level.get());
+
+    // Above something that is not solid at tick 0, or in the bottom row, nothing is stood on.
+    place(*level, 5, 11, BLOCK_TYPE_LADDER);
+    EXPECT_EQ(ReplayRunner_create(*level, replay)->player->standingBlock, nullptr);
+    level->playerStartY = 29;
+    EXPECT_EQ(ReplayRunner_create(*level, replay)->player->standingBlock, nullptr);
+    // Start tiles out of the grid (a damaged file) do not fault.
+    level->playerStartX = 70000;
+    level->playerStartY = -4;
+    std::unique_ptr<ReplayRunner> odd = ReplayRunner_create(*level, replay);
+    EXPECT_EQ(odd->player->standingBlock, nullptr);
+    Replay go;
+    std::string error;
+    ASSERT_TRUE(Replay_parse("0 +action\n0 +right\n", go, error));
+    odd->replay = go;
+    EXPECT_NE(ReplayRunner_run(*odd, 100, nullptr, nullptr).outcome, REPLAY_OUTCOME_NONE);
+}
+
+TEST(Replay, RunsAreDeterministic) {
+    auto level = makeLevel(2, 28);
+    setWater(*level, -20.0f, 0.3f);
+    for (int32_t column = 4; column < 30; column += 3) {
+        place(*level, column, 28, BLOCK_TYPE_PUSHABLE);
+        place(*level, column, 20, BLOCK_TYPE_FLOATING);
+        Block& lift = place(*level, column + 1, 24, BLOCK_TYPE_MOVING);
+        lift.direction = DIRECTION_RIGHT;
+        lift.speed = 3 * 8192;
+    }
+    const std::string text = "0 +right\n30 +jump\n90 +jump\n200 -right\n210 +left\n400 +jump\n";
+    const ReplayTrace first = runReplay(*level, text, 600);
+    const ReplayTrace second = runReplay(*level, text, 600);
+    ASSERT_EQ(first.steps.size(), second.steps.size());
+    for (size_t index = 0; index < first.steps.size(); index++) {
+        ASSERT_EQ(first.steps[index].x, second.steps[index].x) << index;
+        ASSERT_EQ(first.steps[index].y, second.steps[index].y) << index;
+        ASSERT_EQ(first.steps[index].sounds, second.steps[index].sounds) << index;
+    }
+    EXPECT_TRUE(first.level() == second.level());
+}
+
+} // namespace

@@ -1,0 +1,362 @@
+#include "session/GameSession.h"
+
+#include "data/DataSerializationContext.h"
+#include "data/JSONDeserializationContext.h"
+#include "data/JSONSerializationContext.h"
+#include "framework/StringUtilities.h"
+#include "platform/Shell.h"
+#include "model/LevelFileIO.h"
+#include "session/GameSessionResources.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <pwd.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct BuiltInLevelSet {
+    const char* name;
+    const char* fileName;
+};
+
+const BuiltInLevelSet BUILT_IN_LEVEL_SETS[GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT] = {
+    {"Tutorial", "tutorial.lvl"},
+    {"Easy Levels", "easy.lvl"},
+    {"Intermediate Levels", "intermediate.lvl"},
+    {"Advanced Levels", "advanced.lvl"},
+};
+
+constexpr size_t PATH_BUFFER_SIZE = 4096;
+
+// HOME names the configuration folder; without it, fall back to the password database, and without
+// that there is nowhere to keep preferences.
+bool ensureHomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') {
+        return true;
+    }
+    struct passwd* entry = getpwuid(getuid());
+    if (entry == nullptr || entry->pw_dir == nullptr || entry->pw_dir[0] == '\0') {
+        return false;
+    }
+    return setenv("HOME", entry->pw_dir, 1) == 0;
+}
+
+void setBoolean(Preferences& preferences, const char* name, bool value) {
+    Preferences_set(preferences, name, valueCreateBoolean(value));
+}
+
+void loadPreferencesFile(GameSession& session) {
+    char path[PATH_BUFFER_SIZE];
+    if (!session.hasHomeFolder ||
+        Preferences_getFilePath(GAME_SESSION_PREFERENCES_FILE_NAME, path, sizeof path) < 0) {
+        return;
+    }
+    auto context = JSONDeserializationContext_createWithFile(path);
+    if (context == nullptr || context->status != 0) {
+        return;
+    }
+    DataValue value = DataValue_deserialize(*context);
+    if (context->status == 0 && value.type == DATA_TYPE_HASH_TABLE && value.value.hashTable != nullptr) {
+        Preferences_import(*session.preferences, *value.value.hashTable);
+    }
+    valueDispose(&value);
+}
+
+void loadInputMap(GameSession& session) {
+    const DataValue* stored = Preferences_get(*session.preferences, "input_map");
+    if (stored != nullptr) {
+        auto context = DataDeserializationContext_create(*stored);
+        if (context->status == 0) {
+            session.inputMap = InputMap_deserialize(*context);
+        }
+    }
+    if (session.inputMap == nullptr) {
+        session.inputMap = InputMap_create();
+        GameSession_makeDefaultBindings(*session.inputMap);
+    }
+}
+
+void loadBuiltInLevelSets(GameSession& session) {
+    for (uint32_t i = 0; i < GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT; i++) {
+        const BuiltInLevelSet& builtIn = BUILT_IN_LEVEL_SETS[i];
+        session.levelSets[i] = LevelFileIO_createLevelSetFromFile(builtIn.fileName, builtIn.name);
+        if (session.levelSets[i] == nullptr) {
+            // Keep the game playable: an empty level stands in for a set that could not be read.
+            std::fprintf(stderr, "Error: Couldn't load %s as a level file\n", builtIn.fileName);
+            session.levelSets[i] = LevelSetModel_create(builtIn.name);
+            LevelSetModel_addLevelAtIndex(*session.levelSets[i], LevelModel_create(), 0);
+        }
+    }
+    session.levelSetCount = GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT;
+}
+
+void loadImportedLevelSets(GameSession& session) {
+    const DataValue* stored = Preferences_get(*session.preferences, "imported_levels");
+    const AssociativeArray* table = stored != nullptr ? valueGetAssociativeArray(stored) : nullptr;
+    session.importedLevelSets = table != nullptr ? associativeArrayCopy(*table) : associativeArrayCreate();
+    AssociativeArray& imported = *session.importedLevelSets;
+    constexpr size_t maxImported = GAME_SESSION_MAX_LEVEL_SETS - GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT;
+    size_t i = 0;
+    while (i < associativeArrayGetCount(imported)) {
+        const char* path = valueGetString(associativeArrayGetValueAtIndex(imported, i));
+        std::unique_ptr<LevelSetModel> set;
+        if (i < maxImported && path != nullptr) {
+            set = LevelFileIO_createLevelSetFromFile(path, associativeArrayGetKeyAtIndex(imported, i));
+        }
+        if (set == nullptr) {
+            associativeArrayDelete(imported, i);
+            continue;
+        }
+        session.levelSets[GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT + i] = std::move(set);
+        session.levelSetCount++;
+        i++;
+    }
+}
+
+// The store keeps its own copy of the table.
+void storeImportedLevelSets(GameSession& session) {
+    Preferences_set(*session.preferences, "imported_levels",
+                    valueCreateAssociativeArray(session.importedLevelSets.get(), false, false));
+}
+
+std::string supportFolder() {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') {
+        return std::string();
+    }
+    const char* folder = Shell_getSupportPath(GAME_SESSION_SUPPORT_FOLDER_NAME);
+    return folder != nullptr ? std::string(folder) : std::string();
+}
+
+// A stored path is only ours to delete when it names a file directly inside the support folder.
+bool isInsideSupportFolder(const std::string& path) {
+    std::string folder = supportFolder();
+    if (folder.empty() || path.size() <= folder.size() + 1 || path.compare(0, folder.size(), folder) != 0 ||
+        path[folder.size()] != '/') {
+        return false;
+    }
+    std::string fileName = path.substr(folder.size() + 1);
+    return fileName.find('/') == std::string::npos && fileName != "." && fileName != "..";
+}
+
+bool fileExists(const char* path) {
+    struct stat info;
+    return stat(path, &info) == 0;
+}
+
+} // namespace
+
+GameSession::~GameSession() {
+    inputMap.reset();
+    preferences.reset();
+    resourceManager.reset();
+    importedLevelSets.reset();
+    for (auto& set : levelSets) {
+        set.reset();
+    }
+}
+
+std::unique_ptr<GameSession> GameSession_create() {
+    auto session = std::make_unique<GameSession>();
+    session->preferences = Preferences_create();
+    Preferences& preferences = *session->preferences;
+    setBoolean(preferences, "play_sound", true);
+    setBoolean(preferences, "play_music", true);
+    setBoolean(preferences, "integer_scale", false);
+    setBoolean(preferences, "linear_filter", false);
+    setBoolean(preferences, "fullscreen", false);
+    setBoolean(preferences, "vsync_window", false);
+    setBoolean(preferences, "vsync_fullscreen", true);
+
+    session->hasHomeFolder = ensureHomeFolder();
+    loadPreferencesFile(*session);
+    loadInputMap(*session);
+
+    session->resourceManager = ResourceManager_create();
+    GameSession_registerResourceTypes(*session->resourceManager);
+
+    loadBuiltInLevelSets(*session);
+    loadImportedLevelSets(*session);
+
+    session->selectedLevelSetIndex = 0;
+    session->activeLevelIndex = 0;
+    session->testingLevel = false;
+    session->settingsFromGame = false;
+    session->unsavedEditorChanges = false;
+    return session;
+}
+
+void GameSession_savePreferences(GameSession& session) {
+    char path[PATH_BUFFER_SIZE];
+    if (!session.hasHomeFolder ||
+        Preferences_getFilePath(GAME_SESSION_PREFERENCES_FILE_NAME, path, sizeof path) < 0) {
+        return;
+    }
+    // A fresh account may have no configuration folder yet; without it the save could never succeed.
+    std::string folder(path);
+    folder.resize(folder.rfind('/'));
+    mkdir(folder.c_str(), 0700);
+
+    auto context = JSONSerializationContext_create();
+    DataValue wrapper = valueCreateHashTable(Preferences_export(*session.preferences));
+    DataValue_serialize(&wrapper, *context);
+    valueDispose(&wrapper);
+    JSONEmitterError error;
+    if (!JSONSerializationContext_writeToFile(*context, JSON_EMIT_INDENTED, path, &error)) {
+        std::fprintf(stderr, "Error: Couldn't save settings: %s (%d)\n",
+                     error.description != nullptr ? error.description : "", error.status);
+    }
+}
+
+void GameSession_saveControlBindings(GameSession& session) {
+    auto context = DataSerializationContext_create();
+    InputMap_serialize(*session.inputMap, *context);
+    DataValue* result = DataSerializationContext_result(*context);
+    if (result != nullptr) {
+        DataValue tree = *result;
+        Preferences_set(*session.preferences, "input_map", tree);
+        valueDispose(&tree);
+    }
+    GameSession_savePreferences(session);
+}
+
+std::string GameSession_levelSetFileBase(const char* name) {
+    std::string safe(name != nullptr ? name : "");
+    for (char& c : safe) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7f) {
+            c = '_';
+        }
+    }
+    // The last '.' starts the extension, unless it is the first character (".hidden" keeps its name).
+    size_t dot = safe.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        safe.resize(dot);
+    }
+    return safe;
+}
+
+bool GameSession_addLevelSet(GameSession& session, std::unique_ptr<LevelSetModel>& levelSet) {
+    if (levelSet == nullptr || session.levelSetCount >= GAME_SESSION_MAX_LEVEL_SETS) {
+        return false;
+    }
+    std::string folder = supportFolder();
+    if (folder.empty()) {
+        std::fprintf(stderr, "Error: Couldn't save %s: there is no home folder\n", levelSet->name.c_str());
+        return false;
+    }
+    LevelSetModel& set = *levelSet;
+    session.levelSets[session.levelSetCount++] = std::move(levelSet);
+
+    std::string base = GameSession_levelSetFileBase(set.name.c_str());
+    char path[PATH_BUFFER_SIZE];
+    snprintf_safe(path, sizeof path, "%s/%s.lvl", folder.c_str(), base.c_str());
+    for (unsigned int n = 1; fileExists(path); n++) {
+        snprintf_safe(path, sizeof path, "%s/%s-%u.lvl", folder.c_str(), base.c_str(), n);
+    }
+    if (!LevelFileIO_writeLevelSetToFile(set, path)) {
+        std::fprintf(stderr, "Error: Couldn't save %s\n", path);
+    }
+    associativeArrayAppend(*session.importedLevelSets, set.name.c_str(),
+                           valueCreateString(path, DATA_VALUE_MEASURE_LENGTH, true, true));
+    storeImportedLevelSets(session);
+    GameSession_savePreferences(session);
+    return true;
+}
+
+void GameSession_deleteLevelSet(GameSession& session, uint32_t index) {
+    if (index < GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT || index >= session.levelSetCount) {
+        return;
+    }
+    session.levelSets[index].reset();
+    size_t entry = index - GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT;
+    const char* path = valueGetString(associativeArrayGetValueAtIndex(*session.importedLevelSets, entry));
+    if (path != nullptr && isInsideSupportFolder(path)) {
+        unlink(path);
+    }
+    associativeArrayDelete(*session.importedLevelSets, entry);
+    for (uint32_t i = index; i + 1 < session.levelSetCount; i++) {
+        session.levelSets[i] = std::move(session.levelSets[i + 1]);
+    }
+    session.levelSetCount--;
+    if (session.selectedLevelSetIndex >= session.levelSetCount) {
+        session.selectedLevelSetIndex = session.levelSetCount - 1;
+    }
+    storeImportedLevelSets(session);
+    GameSession_savePreferences(session);
+}
+
+bool GameSession_replaceLevelSetAtIndex(GameSession& session, uint32_t index,
+                                        std::unique_ptr<LevelSetModel> levelSet) {
+    if (index < GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT || index >= session.levelSetCount ||
+        levelSet == nullptr) {
+        return false;
+    }
+    if (session.activeLevelSet == session.levelSets[index].get()) {
+        session.activeLevelSet = levelSet.get();
+    }
+    session.levelSets[index] = std::move(levelSet);
+    const char* path = valueGetString(associativeArrayGetValueAtIndex(
+        *session.importedLevelSets, index - GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT));
+    if (path == nullptr) {
+        return false;
+    }
+    return LevelFileIO_writeLevelSetToFile(*session.levelSets[index], path);
+}
+
+void GameSession_levelSetNameUpdated(GameSession& session, uint32_t index) {
+    if (index < GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT || index >= session.levelSetCount) {
+        return;
+    }
+    size_t entry = index - GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT;
+    const char* path = valueGetString(associativeArrayGetValueAtIndex(*session.importedLevelSets, entry));
+    std::string copied = path != nullptr ? path : "";
+    associativeArrayReplace(*session.importedLevelSets, entry, session.levelSets[index]->name.c_str(),
+                            valueCreateString(copied.c_str(), DATA_VALUE_MEASURE_LENGTH, true, true));
+    storeImportedLevelSets(session);
+    GameSession_savePreferences(session);
+}
+
+void GameSession_makeDefaultBindings(InputMap& map) {
+    struct KeyDefault {
+        const char* action;
+        int32_t keyCode;
+    };
+    const KeyDefault keys[] = {{"left", 80}, {"right", 79},  {"down", 81}, {"up", 82},
+                               {"jump", 44}, {"action", 82}, {"pause", 19}};
+    for (const KeyDefault& key : keys) {
+        InputMap_bindKey(map, Atom_fromString(key.action), key.keyCode);
+    }
+
+    struct GamepadDefault {
+        uint32_t vendorID;
+        uint32_t productID;
+        int32_t horizontalAxis;
+        int32_t verticalAxis;
+        int32_t jumpButton;
+        int32_t actionButton;
+        int32_t pauseButton;
+    };
+    const GamepadDefault gamepads[] = {
+        {0x045E, 0x028E, 0, 1, 0, 2, 7}, // Microsoft Xbox 360 controller
+        {0x054C, 0x05C4, 6, 7, 1, 0, 9}, // Sony DualShock 4
+    };
+    for (const GamepadDefault& pad : gamepads) {
+        InputMap_bindAxis(map, Atom_fromString("left"), pad.vendorID, pad.productID, pad.horizontalAxis,
+                          -0.5f, -0.375f);
+        InputMap_bindAxis(map, Atom_fromString("right"), pad.vendorID, pad.productID, pad.horizontalAxis,
+                          0.5f, 0.375f);
+        InputMap_bindAxis(map, Atom_fromString("down"), pad.vendorID, pad.productID, pad.verticalAxis, 0.5f,
+                          0.375f);
+        InputMap_bindAxis(map, Atom_fromString("up"), pad.vendorID, pad.productID, pad.verticalAxis, -0.5f,
+                          -0.375f);
+        InputMap_bindButton(map, Atom_fromString("jump"), pad.vendorID, pad.productID, pad.jumpButton);
+        InputMap_bindButton(map, Atom_fromString("action"), pad.vendorID, pad.productID, pad.actionButton);
+        InputMap_bindButton(map, Atom_fromString("pause"), pad.vendorID, pad.productID, pad.pauseButton);
+    }
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "graphics/ResourceManager.h"
+
+// Registers the game's five resource types, in order: "png_flip", "texture", "texture_atlas",
+// "bitmap_font" and "vorbis" (a decoded Ogg Vorbis file, PCMAudio).
+void GameSession_registerResourceTypes(ResourceManager& manager);

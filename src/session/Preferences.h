@@ -1,0 +1,37 @@
+#pragma once
+
+#include "data/DataValue.h"
+#include "framework/EventDispatcher.h"
+
+#include <cstddef>
+#include <memory>
+
+// A named store of DataValues that announces every change on its own dispatcher.
+struct Preferences : VarnObject {
+    std::unique_ptr<HashTable> values; // owns a copy of every stored value
+    EventDispatcher eventDispatcher;   // dispatches "PREFERENCES_EVENT_VALUE_CHANGED"
+
+    Preferences();
+};
+
+// The payload of "PREFERENCES_EVENT_VALUE_CHANGED", passed by address.
+struct PreferencesEvent {
+    const char* name;        // the key exactly as the caller passed it
+    DataValue value;         // the new value as the caller passed it
+    DataValue previousValue; // the stored value before, or a zero value of the new value's type
+};
+
+std::unique_ptr<Preferences> Preferences_create();
+// Announces the change, then stores a deep copy; the caller keeps its value.
+void Preferences_set(Preferences& preferences, const char* name, const DataValue& value);
+// The stored value (owned by the store), or nullptr.
+const DataValue* Preferences_get(const Preferences& preferences, const char* name);
+// Preferences_set for every key of the table, in the table's key order.
+void Preferences_import(Preferences& preferences, const HashTable& table);
+// A deep copy of the whole store.
+std::unique_ptr<HashTable> Preferences_export(const Preferences& preferences);
+// "$HOME/.config/<fileName>" into the buffer; answers what the formatting answered (-1 without a home).
+int Preferences_getFilePath(const char* fileName, char* buffer, size_t size);
+
+// Convenience for the boolean settings: the stored boolean, or fallback when absent or not a boolean.
+bool Preferences_getBoolean(const Preferences& preferences, const char* name, bool fallback);

@@ -1,0 +1,359 @@
+#include "data/DataSerializationContext.h"
+#include "framework/FileUtilities.h"
+#include "model/LevelFileIO.h"
+#include "session/GameSession.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <pwd.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Each test runs with HOME and the working directory (the resource folder) in fresh temporary folders.
+class SessionTest : public testing::Test {
+  protected:
+    std::string home;
+    std::string resources;
+    std::string savedHome;
+    char previousDirectory[4096] = {};
+
+    void SetUp() override {
+        char homePattern[] = "/tmp/fs-session-home-XXXXXX";
+        char resourcePattern[] = "/tmp/fs-session-res-XXXXXX";
+        home = mkdtemp(homePattern);
+        resources = mkdtemp(resourcePattern);
+        const char* old = std::getenv("HOME");
+        savedHome = old != nullptr ? old : "";
+        setenv("HOME", home.c_str(), 1);
+        ASSERT_NE(getcwd(previousDirectory, sizeof previousDirectory), nullptr);
+        ASSERT_EQ(chdir(resources.c_str()), 0);
+    }
+
+    void TearDown() override {
+        ASSERT_EQ(chdir(previousDirectory), 0);
+        setenv("HOME", savedHome.c_str(), 1);
+        std::system(("rm -rf '" + home + "' '" + resources + "'").c_str());
+    }
+
+    std::string preferencesPath() const { return home + "/.config/floodspireclassic_preferences.json"; }
+    std::string supportPath() const { return home + "/.config/floodspireclassic"; }
+
+    std::string readPreferencesText() const {
+        std::ifstream in(preferencesPath());
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    void writePreferencesText(const std::string& text) const {
+        mkdir((home + "/.config").c_str(), 0700);
+        std::ofstream(preferencesPath()) << text;
+    }
+
+    // A quiet session: the built-in sets are missing in these folders and their errors are expected.
+    std::unique_ptr<GameSession> createSession() const {
+        testing::internal::CaptureStderr();
+        auto session = GameSession_create();
+        testing::internal::GetCapturedStderr();
+        return session;
+    }
+
+    static std::unique_ptr<LevelSetModel> setNamed(const char* name) {
+        auto set = LevelSetModel_create(name);
+        LevelSetModel_addLevelAtIndex(*set, LevelModel_create(), 0);
+        return set;
+    }
+
+    static bool fileExists(const std::string& path) {
+        struct stat info;
+        return stat(path.c_str(), &info) == 0;
+    }
+};
+
+TEST_F(SessionTest, DefaultsAndFirstSave) {
+    testing::internal::CaptureStderr();
+    auto session = GameSession_create();
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("Error: Couldn't load tutorial.lvl as a level file"), std::string::npos);
+
+    ASSERT_EQ(session->levelSetCount, 4u);
+    EXPECT_EQ(session->levelSets[1]->name, "Easy Levels");
+    EXPECT_EQ(session->levelSets[3]->levelCount, 1u) << "an unreadable built-in set becomes one empty level";
+    EXPECT_EQ(session->selectedLevelSetIndex, 0u);
+    EXPECT_FALSE(session->testingLevel || session->settingsFromGame || session->unsavedEditorChanges);
+
+    const Preferences& preferences = *session->preferences;
+    EXPECT_TRUE(Preferences_getBoolean(preferences, "play_sound", false));
+    EXPECT_TRUE(Preferences_getBoolean(preferences, "vsync_fullscreen", false));
+    EXPECT_FALSE(Preferences_getBoolean(preferences, "fullscreen", true));
+    EXPECT_EQ(Preferences_get(preferences, "input_map"), nullptr);
+    EXPECT_TRUE(InputMap_isKeyBound(*session->inputMap, Atom_fromString("pause"), 19));
+    EXPECT_TRUE(InputMap_isKeyBound(*session->inputMap, Atom_fromString("action"), 82));
+    EXPECT_TRUE(InputMap_isAxisBound(*session->inputMap, Atom_fromString("left"), 0x054C, 0x05C4, 6));
+    EXPECT_TRUE(InputMap_isButtonBound(*session->inputMap, Atom_fromString("pause"), 0x045E, 0x028E, 7));
+
+    GameSession_savePreferences(*session);
+    std::string text = readPreferencesText();
+    for (const char* key : {"play_sound", "play_music", "integer_scale", "linear_filter", "fullscreen",
+                            "vsync_window", "vsync_fullscreen"}) {
+        EXPECT_NE(text.find(std::string("\"") + key + "\""), std::string::npos) << key;
+    }
+    EXPECT_EQ(text.find("input_map"), std::string::npos);
+    EXPECT_EQ(text.find("imported_levels"), std::string::npos);
+}
+
+TEST_F(SessionTest, StoredValuesAndUnknownKeysSurviveASave) {
+    {
+        auto session = createSession();
+        Preferences_set(*session->preferences, "play_music", valueCreateBoolean(false));
+        Preferences_set(*session->preferences, "someone_elses_key",
+                        valueCreateString("kept", DATA_VALUE_MEASURE_LENGTH, true, true));
+        GameSession_savePreferences(*session);
+    }
+    {
+        auto session = createSession();
+        EXPECT_FALSE(Preferences_getBoolean(*session->preferences, "play_music", true));
+        GameSession_savePreferences(*session);
+    }
+    auto session = createSession();
+    const DataValue* kept = Preferences_get(*session->preferences, "someone_elses_key");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_STREQ(valueGetString(kept), "kept");
+    EXPECT_FALSE(Preferences_getBoolean(*session->preferences, "play_music", true));
+}
+
+TEST_F(SessionTest, DamagedPreferencesLeaveTheDefaults) {
+    for (const char* text : {"{\"play_sound\": fals", "[true, false]", "", "\"just a string\""}) {
+        writePreferencesText(text);
+        auto session = createSession();
+        EXPECT_TRUE(Preferences_getBoolean(*session->preferences, "play_sound", false)) << text;
+        EXPECT_EQ(session->levelSetCount, 4u);
+    }
+}
+
+TEST_F(SessionTest, ControlBindingsRoundTripAndOldVersionsFallBack) {
+    {
+        auto session = createSession();
+        InputMap_unbindAllKeysForAction(*session->inputMap, Atom_fromString("jump"));
+        InputMap_bindKey(*session->inputMap, Atom_fromString("jump"), 29);
+        GameSession_saveControlBindings(*session);
+    }
+    EXPECT_NE(readPreferencesText().find("input_map"), std::string::npos);
+    {
+        auto session = createSession();
+        EXPECT_TRUE(InputMap_isKeyBound(*session->inputMap, Atom_fromString("jump"), 29));
+        EXPECT_FALSE(InputMap_isKeyBound(*session->inputMap, Atom_fromString("jump"), 44));
+
+        // A map in the old format is not read: the defaults come back.
+        auto context = DataSerializationContext_create();
+        context->beginStructure("input_map");
+        context->writeInt16("format_version", 2);
+        context->beginArray("keyboard_bindings");
+        context->endArray();
+        context->beginArray("gamepad_maps");
+        context->endArray();
+        context->endStructure();
+        DataValue* result = DataSerializationContext_result(*context);
+        ASSERT_NE(result, nullptr);
+        DataValue tree = *result;
+        Preferences_set(*session->preferences, "input_map", tree);
+        valueDispose(&tree);
+        GameSession_savePreferences(*session);
+    }
+    auto session = createSession();
+    EXPECT_TRUE(InputMap_isKeyBound(*session->inputMap, Atom_fromString("jump"), 44));
+}
+
+TEST_F(SessionTest, FileNamesInTheSupportFolder) {
+    auto session = createSession();
+    struct Case {
+        const char* name;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"Cave.lvl", "Cave.lvl"},      {"Cave.lvl", "Cave-1.lvl"},  {".hidden", ".hidden.lvl"},
+        {"a.b.c", "a.b.lvl"},          {"../../etc/x", ".._..lvl"}, {"a/b", "a_b.lvl"},
+        {"tab\there", "tab_here.lvl"},
+    };
+    for (const Case& c : cases) {
+        auto set = setNamed(c.name);
+        ASSERT_TRUE(GameSession_addLevelSet(*session, set)) << c.name;
+        EXPECT_EQ(set, nullptr);
+        std::string expected = supportPath() + "/" + c.file;
+        uint32_t last = session->levelSetCount - 1;
+        EXPECT_STREQ(valueGetString(associativeArrayGetValueAtIndex(*session->importedLevelSets, last - 4)),
+                     expected.c_str());
+        EXPECT_TRUE(fileExists(expected)) << expected;
+        EXPECT_EQ(session->levelSets[last]->name, c.name);
+    }
+    EXPECT_EQ(std::system(("test $(ls -A '" + supportPath() + "' | wc -l) -eq 7").c_str()), 0)
+        << "every file lies directly inside the support folder";
+}
+
+TEST_F(SessionTest, ImportedSetsReloadInOrderAndDropMissingOnes) {
+    {
+        auto session = createSession();
+        for (const char* name : {"One", "Two", "Three"}) {
+            auto set = setNamed(name);
+            GameSession_addLevelSet(*session, set);
+        }
+    }
+    ASSERT_EQ(unlink((supportPath() + "/Two.lvl").c_str()), 0);
+    {
+        auto session = createSession();
+        ASSERT_EQ(session->levelSetCount, 6u);
+        EXPECT_EQ(session->levelSets[4]->name, "One");
+        EXPECT_EQ(session->levelSets[5]->name, "Three");
+        // The dropped entry leaves the file at the next save of the table.
+        EXPECT_NE(readPreferencesText().find("Two"), std::string::npos);
+        auto set = setNamed("Four");
+        GameSession_addLevelSet(*session, set);
+    }
+    EXPECT_EQ(readPreferencesText().find("Two"), std::string::npos);
+}
+
+TEST_F(SessionTest, AtMostTwentyFourImportedSets) {
+    {
+        auto session = createSession();
+        for (int i = 0; i < 24; i++) {
+            auto set = setNamed(("Set " + std::to_string(i)).c_str());
+            ASSERT_TRUE(GameSession_addLevelSet(*session, set));
+        }
+        auto extra = setNamed("Too many");
+        EXPECT_FALSE(GameSession_addLevelSet(*session, extra));
+        EXPECT_NE(extra, nullptr) << "a refused set stays with the caller";
+        EXPECT_EQ(session->levelSetCount, 28u);
+
+        // A 25th table entry written by hand is dropped at start.
+        associativeArrayAppend(
+            *session->importedLevelSets, "Extra",
+            valueCreateString((supportPath() + "/Set 0.lvl").c_str(), DATA_VALUE_MEASURE_LENGTH, true, true));
+        Preferences_set(*session->preferences, "imported_levels",
+                        valueCreateAssociativeArray(session->importedLevelSets.get(), false, false));
+        GameSession_savePreferences(*session);
+    }
+    auto session = createSession();
+    EXPECT_EQ(session->levelSetCount, 28u);
+    EXPECT_EQ(associativeArrayGetCount(*session->importedLevelSets), 24u);
+}
+
+TEST_F(SessionTest, DeletingAndRenaming) {
+    auto session = createSession();
+    for (const char* name : {"A", "B", "C", "D"}) {
+        auto set = setNamed(name);
+        GameSession_addLevelSet(*session, set);
+    }
+    // Deleting the selected last set moves the selection to the new last set.
+    session->selectedLevelSetIndex = 7;
+    GameSession_deleteLevelSet(*session, 7);
+    EXPECT_EQ(session->selectedLevelSetIndex, 6u);
+    EXPECT_FALSE(fileExists(supportPath() + "/D.lvl"));
+    // Deleting a set before the selection keeps the index number.
+    session->selectedLevelSetIndex = 5;
+    GameSession_deleteLevelSet(*session, 4);
+    EXPECT_EQ(session->selectedLevelSetIndex, 5u);
+    ASSERT_EQ(session->levelSetCount, 6u);
+    EXPECT_EQ(session->levelSets[4]->name, "B");
+    EXPECT_EQ(session->levelSets[5]->name, "C");
+
+    session->levelSets[4]->name = "Renamed";
+    GameSession_levelSetNameUpdated(*session, 4);
+    auto reloaded = createSession();
+    ASSERT_EQ(reloaded->levelSetCount, 6u);
+    EXPECT_EQ(reloaded->levelSets[4]->name, "Renamed");
+    EXPECT_STREQ(valueGetString(associativeArrayGetValueAtIndex(*reloaded->importedLevelSets, 0)),
+                 (supportPath() + "/B.lvl").c_str());
+}
+
+TEST_F(SessionTest, DeletingNeverRemovesFilesOutsideTheSupportFolder) {
+    std::string outside = home + "/precious.lvl";
+    auto keep = setNamed("Precious");
+    ASSERT_TRUE(LevelFileIO_writeLevelSetToFile(*keep, outside.c_str()));
+    {
+        auto session = createSession();
+        associativeArrayAppend(*session->importedLevelSets, "Precious",
+                               valueCreateString(outside.c_str(), DATA_VALUE_MEASURE_LENGTH, true, true));
+        Preferences_set(*session->preferences, "imported_levels",
+                        valueCreateAssociativeArray(session->importedLevelSets.get(), false, false));
+        GameSession_savePreferences(*session);
+    }
+    auto session = createSession();
+    ASSERT_EQ(session->levelSetCount, 5u);
+    GameSession_deleteLevelSet(*session, 4);
+    EXPECT_EQ(session->levelSetCount, 4u);
+    EXPECT_TRUE(fileExists(outside));
+}
+
+TEST_F(SessionTest, WithoutHomeThePasswordDatabaseNamesTheHomeFolder) {
+    unsetenv("HOME");
+    auto session = createSession();
+    EXPECT_TRUE(session->hasHomeFolder);
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    EXPECT_STREQ(home, getpwuid(getuid())->pw_dir);
+}
+
+TEST_F(SessionTest, ReplacingWritesTheImportedFile) {
+    auto session = createSession();
+    auto set = setNamed("Mine");
+    GameSession_addLevelSet(*session, set);
+    auto replacement = setNamed("Mine");
+    LevelSetModel_addLevelAtIndex(*replacement, LevelModel_create(), 1);
+    EXPECT_TRUE(GameSession_replaceLevelSetAtIndex(*session, 4, std::move(replacement)));
+    auto reread = LevelFileIO_createLevelSetFromFile((supportPath() + "/Mine.lvl").c_str(), "Mine");
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(reread->levelCount, 2u);
+}
+
+struct ChangeLog {
+    std::vector<DataValueType> previousTypes;
+    std::vector<bool> previousBooleans;
+};
+
+bool recordChange(Atom, void* data, void* context) {
+    auto* event = static_cast<PreferencesEvent*>(data);
+    auto* log = static_cast<ChangeLog*>(context);
+    log->previousTypes.push_back(event->previousValue.type);
+    log->previousBooleans.push_back(event->previousValue.value.boolean);
+    return true;
+}
+
+TEST(Preferences, ChangeEventsCarryThePreviousValue) {
+    auto preferences = Preferences_create();
+    ChangeLog log;
+    EventDispatcher_registerForEvent(preferences->eventDispatcher,
+                                     Atom_fromString("PREFERENCES_EVENT_VALUE_CHANGED"), recordChange, &log);
+    Preferences_set(*preferences, "flag", valueCreateBoolean(true));
+    Preferences_set(*preferences, "flag", valueCreateBoolean(false));
+    ASSERT_EQ(log.previousTypes.size(), 2u);
+    EXPECT_EQ(log.previousTypes[0], DATA_TYPE_BOOLEAN);
+    EXPECT_FALSE(log.previousBooleans[0]) << "a key without a value reports a zero value of the new type";
+    EXPECT_TRUE(log.previousBooleans[1]);
+
+    auto table = hashCreate();
+    hashSet(*table, "a", valueCreateInt32(4));
+    Preferences_import(*preferences, *table);
+    EXPECT_EQ(valueGetInt32(Preferences_get(*preferences, "a")), 4);
+    EXPECT_EQ(hashGetCount(*table), 1u) << "the imported table is not taken";
+    auto exported = Preferences_export(*preferences);
+    EXPECT_EQ(hashGetCount(*exported), 2u);
+}
+
+TEST(Preferences, FilePathFollowsHome) {
+    const char* old = std::getenv("HOME");
+    std::string saved = old != nullptr ? old : "";
+    setenv("HOME", "/home/player", 1);
+    char buffer[64];
+    EXPECT_EQ(Preferences_getFilePath("prefs.json", buffer, sizeof buffer), 31);
+    EXPECT_STREQ(buffer, "/home/player/.config/prefs.json");
+    setenv("HOME", saved.c_str(), 1);
+}
+
+} // namespace

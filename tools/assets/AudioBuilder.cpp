@@ -296,7 +296,7 @@ struct Score {
     std::map<std::string, Section> sections;
     std::vector<std::string> song;
     int delaySteps = 3;
-    double delayFeedback = 0.3, delayLevel = 0.5, reverbLevel = 0.3, drumLevel = 1.0;
+    double delayFeedback = 0.3, delayLevel = 0.5, reverbLevel = 0.3, drumLevel = 1.0, peak = 0.6;
 };
 
 bool parseChord(const std::string& text, Chord& chord) {
@@ -361,6 +361,10 @@ bool readScore(const std::string& path, Score& score) {
         } else if (op == "reverb" && w.size() == 2) {
             if (!parseDouble(w[1], score.reverbLevel)) {
                 return fail("reverb LEVEL");
+            }
+        } else if (op == "peak" && w.size() == 2) {
+            if (!parseDouble(w[1], score.peak) || score.peak <= 0 || score.peak > 1) {
+                return fail("peak LEVEL (0 to 1)");
             }
         } else if (op == "drums_level" && w.size() == 2) {
             if (!parseDouble(w[1], score.drumLevel)) {
@@ -675,7 +679,7 @@ bool AudioBuilder_buildMusic(const std::string& scorePath, const std::string& ou
     std::vector<float> pcm(mixer.frames * 2);
     for (size_t i = 0; i < mixer.frames; i++) {
         for (size_t c = 0; c < 2; c++) {
-            pcm[i * 2 + c] = float(mixer.dry[c][i] * 0.85 / peak);
+            pcm[i * 2 + c] = float(mixer.dry[c][i] * score.peak / peak);
         }
     }
     return Synth_writeOggVorbis(outPath, pcm, 2, 0.35f, serialFor("music.ogg"));

@@ -369,7 +369,7 @@ TEST(ResourceGenerator, BadSourceGivesAnErrorLineAndWritesNothing) {
         {"sounds", "audio/sounds.txt", "wave=noise lowpass=700", "wave=hum lowpass=700", "unknown wave"},
         {"music", "audio/music.txt", "groove main   x.h.s.h. x.hxs.ho", "groove main   x.h.s.h. x.hxs.h",
          "music.txt:"},
-        {"music", "audio/music.txt", "song intro A B A C B A", "song intro A B Z", "unknown section"},
+        {"music", "audio/music.txt", "song intro", "song nowhere intro", "unknown section"},
     };
     for (const Case& c : cases) {
         ScratchDir scratch;

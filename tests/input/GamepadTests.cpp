@@ -1,5 +1,6 @@
 #include "input/FakeGamepadSystem.h"
 #include "input/Gamepad.h"
+#include "input/GamepadSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -65,9 +67,54 @@ FakeDeviceDescription pad() {
     return description;
 }
 
+// The device file is a real pipe, read through the real system calls; the folder and the device's
+// answers to the evdev requests come from the fake.
+class PipeGamepadSystem final : public GamepadSystem {
+  public:
+    explicit PipeGamepadSystem(FakeGamepadSystem& fakeSystem) : fake(fakeSystem) {}
+
+    int writeEnd = -1;
+
+    void* openDirectory(const char* path) override { return fake.openDirectory(path); }
+    const char* readDirectory(void* directory) override { return fake.readDirectory(directory); }
+    void closeDirectory(void* directory) override { fake.closeDirectory(directory); }
+    int statFile(const char* path, struct stat* status) override { return fake.statFile(path, status); }
+    time_t currentTime() override { return fake.currentTime(); }
+
+    int openFile(const char* path, int flags) override {
+        fakeDescriptor = fake.openFile(path, flags);
+        int ends[2];
+        if (fakeDescriptor < 0 || pipe2(ends, flags & (O_NONBLOCK | O_CLOEXEC)) != 0) {
+            return -1;
+        }
+        readEnd = ends[0];
+        writeEnd = ends[1];
+        return readEnd;
+    }
+    int ioctlFile(int, unsigned long request, void* argument) override {
+        return fake.ioctlFile(fakeDescriptor, request, argument);
+    }
+    ssize_t readFile(int fileDescriptor, void* buffer, size_t size) override {
+        return GamepadSystem_real().readFile(fileDescriptor, buffer, size);
+    }
+    int pollFile(int fileDescriptor, int timeoutMilliseconds) override {
+        return GamepadSystem_real().pollFile(fileDescriptor, timeoutMilliseconds);
+    }
+    int closeFile(int fileDescriptor) override {
+        fake.closeFile(fakeDescriptor);
+        return GamepadSystem_real().closeFile(fileDescriptor);
+    }
+
+  private:
+    FakeGamepadSystem& fake;
+    int fakeDescriptor = -1;
+    int readEnd = -1;
+};
+
 class GamepadTest : public ::testing::Test {
   protected:
     FakeGamepadSystem fake;
+    PipeGamepadSystem pipeSystem{fake};
     std::vector<Report> reports;
     std::vector<std::string> attachedNames;
     std::function<void()> onButtonDown; // runs inside the button-down callback
@@ -589,6 +636,32 @@ TEST_F(GamepadTest, ManyDevicesStreamingAtOnceKeepEachDevicesOrder) {
             ASSERT_EQ(buttons[press], static_cast<unsigned int>(press % 4)) << "device " << id;
         }
     }
+}
+
+TEST_F(GamepadTest, RealReadsDeliverRecordsUntilTheWriterGoesAway) {
+    Gamepad_setSystem(&pipeSystem);
+    fake.addDevice("event0", pad());
+    Gamepad_init();
+    ASSERT_EQ(Gamepad_numDevices(), 1u);
+
+    input_event records[3] = {};
+    records[0].type = EV_KEY;
+    records[0].code = BTN_GAMEPAD;
+    records[0].value = 1;
+    records[1].type = EV_ABS;
+    records[1].code = ABS_Y;
+    records[1].value = -32768;
+    records[2].type = EV_KEY;
+    records[2].code = BTN_GAMEPAD;
+    records[2].value = 0;
+    ASSERT_EQ(write(pipeSystem.writeEnd, records, sizeof(records)), static_cast<ssize_t>(sizeof(records)));
+    close(pipeSystem.writeEnd); // end of file for the reader
+
+    ASSERT_TRUE(deliverUntilRemoved(0));
+    EXPECT_EQ(reports,
+              (std::vector<Report>{device("attach", 0), button("down", 0, 0), axis(0, 1, -1.0f, 0.0f),
+                                   button("up", 0, 0), device("remove", 0)}));
+    Gamepad_shutdown();
 }
 
 } // namespace

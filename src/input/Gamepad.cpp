@@ -71,6 +71,7 @@ uint32_t nextDeviceID = 0;
 time_t lastInputStatTime = 0;
 bool inited = false;
 bool inProcessEvents = false;
+bool inDetectDevices = false;
 
 GamepadDeviceCallback Gamepad_deviceAttachCallback = nullptr;
 void* Gamepad_deviceAttachContext = nullptr;
@@ -351,7 +352,9 @@ void Gamepad_init() {
 }
 
 void Gamepad_shutdown() {
-    if (!inited || inProcessEvents) {
+    // From inside a callback the layer's own locks are held: a reading thread could never leave the
+    // device list, and the queue being delivered would be freed under the delivery.
+    if (!inited || inProcessEvents || inDetectDevices) {
         return;
     }
     // Each thread takes devicesMutex to leave the list as it ends, so it is not held while waiting.
@@ -390,6 +393,8 @@ void Gamepad_detectDevices() {
     }
     GamepadSystem& system = currentSystem();
     Shell_lockMutex(devicesMutex);
+    const bool outerScan = !inDetectDevices;
+    inDetectDevices = true;
     time_t now = system.currentTime();
     void* directory = system.openDirectory("/dev/input");
     if (directory != nullptr) {
@@ -414,6 +419,9 @@ void Gamepad_detectDevices() {
         system.closeDirectory(directory);
     }
     lastInputStatTime = now;
+    if (outerScan) {
+        inDetectDevices = false;
+    }
     Shell_unlockMutex(devicesMutex);
 }
 

@@ -38,7 +38,7 @@ using GamepadAxisCallback = void (*)(GamepadDevice* device, unsigned int axisID,
 // First call only: prepares the locks and runs a first detection.
 void Gamepad_init();
 // Stops every reading thread and frees every device and queued event (queued events are not delivered).
-// Not to be called from inside one of the layer's callbacks.
+// Does nothing when called from inside one of the layer's callbacks.
 void Gamepad_shutdown();
 // Looks for gamepads in "/dev/input" that are not known yet; calls the attach callback for each one
 // found, on the calling thread.

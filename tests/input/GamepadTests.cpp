@@ -118,6 +118,7 @@ class GamepadTest : public ::testing::Test {
     std::vector<Report> reports;
     std::vector<std::string> attachedNames;
     std::function<void()> onButtonDown; // runs inside the button-down callback
+    std::function<void()> onAttach;     // runs inside the attach callback
     // Device ids are never reused while the process runs, so reports count them from the first device
     // this test sees.
     bool haveFirstID = false;
@@ -130,6 +131,9 @@ class GamepadTest : public ::testing::Test {
                 GamepadTest* test = static_cast<GamepadTest*>(context);
                 test->record(device, "attach", 0, 0.0f, 0.0f, 0.0);
                 test->attachedNames.push_back(device->name);
+                if (test->onAttach) {
+                    test->onAttach();
+                }
             },
             this);
         Gamepad_deviceRemoveFunc(
@@ -492,21 +496,27 @@ TEST_F(GamepadTest, DisabledCallbacksStillFreeTheirEvents) {
     EXPECT_EQ(Gamepad_numDevices(), 0u);
 }
 
-TEST_F(GamepadTest, DeliveryCalledFromItsOwnCallbackReturnsAtOnce) {
+TEST_F(GamepadTest, CallsFromInsideCallbacksDoNotDeliverOrShutDown) {
     fake.addDevice("event0", pad());
-    Gamepad_init();
     int nestedCalls = 0;
+    onAttach = [&] {
+        Gamepad_shutdown(); // would wait forever for threads that need the lock the scan holds
+        nestedCalls++;
+    };
+    Gamepad_init();
     onButtonDown = [&] {
         size_t before = reports.size();
         Gamepad_processEvents();
         EXPECT_EQ(reports.size(), before) << "a nested delivery delivered events";
+        Gamepad_shutdown();
         nestedCalls++;
     };
     fake.pushEvent("event0", EV_KEY, BTN_GAMEPAD, 1);
     fake.pushEvent("event0", EV_KEY, BTN_GAMEPAD, 1);
     deliverAfterReading("event0");
-    EXPECT_EQ(nestedCalls, 2);
+    EXPECT_EQ(nestedCalls, 3);
     EXPECT_EQ(reportsOfKind("down").size(), 2u);
+    EXPECT_EQ(Gamepad_numDevices(), 1u);
 }
 
 TEST_F(GamepadTest, ScanReexaminesOnlyFilesChangedSinceThePreviousScan) {

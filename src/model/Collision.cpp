@@ -1,5 +1,6 @@
 #include "model/Collision.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -53,25 +54,6 @@ void melt(Block& ice, Block& fire) {
     }
     ice.destroyed = true;
     fire.destroyed = true;
-}
-
-void moveBlock(Block& block, int32_t direction, float distance) {
-    switch (direction) {
-    case DIRECTION_LEFT:
-        block.x -= distance;
-        break;
-    case DIRECTION_RIGHT:
-        block.x += distance;
-        break;
-    case DIRECTION_UP:
-        block.y -= distance;
-        break;
-    case DIRECTION_DOWN:
-        block.y += distance;
-        break;
-    default:
-        break;
-    }
 }
 
 void movePlayer(PlayerModel& player, int32_t direction, float distance) {
@@ -224,13 +206,13 @@ float pushMovingBlock(PhysicsScope& scope, Block& mover, int32_t direction, bool
     case DIRECTION_LEFT:
     case DIRECTION_RIGHT:
         PhysicsScope_carryBlocks(scope, mover, mover.direction, 4, result);
-        moveBlock(mover, direction, result);
+        PhysicsScope_moveBlock(scope, mover, direction, result);
         break;
     case DIRECTION_UP:
-        moveBlock(mover, direction, result);
+        PhysicsScope_moveBlock(scope, mover, direction, result);
         break;
     default:
-        moveBlock(mover, direction, result);
+        PhysicsScope_moveBlock(scope, mover, direction, result);
         PhysicsScope_carryBlocks(scope, mover, mover.direction, 4, result);
         break;
     }
@@ -290,13 +272,13 @@ float pushLooseBlock(PhysicsScope& scope, Block& mover, int32_t direction, bool 
         case DIRECTION_LEFT:
         case DIRECTION_RIGHT:
             PhysicsScope_carryBlocks(scope, mover, direction, 4, result);
-            moveBlock(mover, direction, result);
+            PhysicsScope_moveBlock(scope, mover, direction, result);
             break;
         case DIRECTION_UP:
-            moveBlock(mover, direction, result);
+            PhysicsScope_moveBlock(scope, mover, direction, result);
             break;
         default:
-            moveBlock(mover, direction, result);
+            PhysicsScope_moveBlock(scope, mover, direction, result);
             PhysicsScope_carryBlocks(scope, mover, DIRECTION_DOWN, 4, result);
             break;
         }
@@ -416,40 +398,197 @@ bool rectTouch(const PixelRect& a, const PixelRect& b, int32_t direction) {
     }
 }
 
-// ---- Scope ----
+// ---- Scope and its index of free-moving blocks ----
+
+namespace {
+
+bool linearSearch = false;
+
+int32_t bucketAt(int32_t column, int32_t row) {
+    return (column + 1) + PHYSICS_BUCKET_COLUMNS * (row + 1);
+}
+
+int32_t slotOf(const PhysicsScope& scope, const Block& block) {
+    return static_cast<int32_t>(&block - scope.level.blocks);
+}
+
+// The bucket of the tile holding the block's centre. A block overlapping tile (c, r) has its centre strictly
+// within 8 pixels of that tile, so in one of the tiles c - 1 to c + 1, r - 1 to r + 1.
+int32_t bucketFor(const Block& block) {
+    const double column = std::floor(static_cast<double>(block.x) / 16.0);
+    const double row = std::floor(static_cast<double>(block.y) / 16.0);
+    if (!(column >= -1.0 && column <= LEVEL_WIDTH && row >= -1.0 && row <= LEVEL_HEIGHT)) {
+        return PHYSICS_BUCKET_OUTSIDE;
+    }
+    return bucketAt(static_cast<int32_t>(column), static_cast<int32_t>(row));
+}
+
+void bucketInsert(PhysicsScope& scope, int32_t slot, int32_t bucket) {
+    const int16_t head = scope.bucketHead[bucket];
+    scope.bucketNext[slot] = head;
+    scope.bucketPrevious[slot] = -1;
+    if (head >= 0) {
+        scope.bucketPrevious[head] = static_cast<int16_t>(slot);
+    }
+    scope.bucketHead[bucket] = static_cast<int16_t>(slot);
+    scope.bucketOfSlot[slot] = static_cast<int16_t>(bucket);
+}
+
+void bucketRemove(PhysicsScope& scope, int32_t slot) {
+    const int32_t bucket = scope.bucketOfSlot[slot];
+    const int16_t next = scope.bucketNext[slot];
+    const int16_t previous = scope.bucketPrevious[slot];
+    if (previous >= 0) {
+        scope.bucketNext[previous] = next;
+    } else {
+        scope.bucketHead[bucket] = next;
+    }
+    if (next >= 0) {
+        scope.bucketPrevious[next] = previous;
+    }
+}
+
+void blockMoved(PhysicsScope& scope, const Block& block) {
+    const int32_t slot = slotOf(scope, block);
+    if (slot < 0 || slot >= BLOCK_COUNT || scope.bucketOfSlot[slot] < 0) {
+        return;
+    }
+    const int32_t bucket = bucketFor(block);
+    if (bucket != scope.bucketOfSlot[slot]) {
+        bucketRemove(scope, slot);
+        bucketInsert(scope, slot, bucket);
+    }
+}
+
+// The tiles (first to last) that a block's 16-pixel extent starting at edge overlaps, touching edges
+// excluded: the tiles t with edge < 16 t + 16 and edge + 16 > 16 t, as the level model tests them in double
+// (where these divisions are exact). An extent that is not a number overlaps nothing.
+void overlappedTiles(double edge, int32_t& first, int32_t& last) {
+    const double tiles = edge / 16.0;
+    if (!(tiles > -100000.0 && tiles < 100000.0)) {
+        first = 1;
+        last = 0;
+        return;
+    }
+    // floor(tiles - 1) + 1 and ceil(tiles + 1) - 1, without calls to floor and ceil.
+    const int32_t whole = static_cast<int32_t>(tiles);
+    first = tiles < whole ? whole - 1 : whole;
+    last = tiles > whole ? whole + 1 : whole;
+}
+
+FreeBlockWindow::Entry windowEntry(const Block& block, int32_t slot) {
+    FreeBlockWindow::Entry entry;
+    entry.slot = slot;
+    overlappedTiles(static_cast<double>(block.x) - 8.0, entry.firstColumn, entry.lastColumn);
+    overlappedTiles(static_cast<double>(block.y) - 8.0, entry.firstRow, entry.lastRow);
+    return entry;
+}
+
+} // namespace
 
 PhysicsScope::PhysicsScope(LevelModel& level, PlayerModel& player, uint32_t tick)
     : level(level), player(player), tick(tick) {
+    for (int16_t& head : bucketHead) {
+        head = -1;
+    }
     for (int32_t slot = 0; slot < BLOCK_COUNT; slot++) {
+        bucketOfSlot[slot] = -1;
         if (BlockType_isFreeMoving(level.blocks[slot].type)) {
             freeBlockSlots[freeBlockCount++] = static_cast<int16_t>(slot);
+            bucketInsert(*this, slot, bucketFor(level.blocks[slot]));
         }
     }
 }
 
-int32_t PhysicsScope_freeBlocksAtTile(const PhysicsScope& scope, int32_t tileX, int32_t tileY,
-                                      Block** blocks) {
-    // The same overlap test as LevelModel_getBlockRefsOccupyingTilePosition (in double, strict on all four
-    // sides), so that both always list the same blocks.
-    const double tileLeft = 16.0 * tileX;
-    const double tileTop = 16.0 * tileY;
-    const double tileRight = tileLeft + 16.0;
-    const double tileBottom = tileTop + 16.0;
+void PhysicsScope_setLinearSearch(bool linear) {
+    linearSearch = linear;
+}
+
+void PhysicsScope_moveBlock(PhysicsScope& scope, Block& block, int32_t direction, float distance) {
+    switch (direction) {
+    case DIRECTION_LEFT:
+        block.x -= distance;
+        break;
+    case DIRECTION_RIGHT:
+        block.x += distance;
+        break;
+    case DIRECTION_UP:
+        block.y -= distance;
+        break;
+    case DIRECTION_DOWN:
+        block.y += distance;
+        break;
+    default:
+        return;
+    }
+    blockMoved(scope, block);
+}
+
+void PhysicsScope_setBlockY(PhysicsScope& scope, Block& block, float y) {
+    block.y = y;
+    blockMoved(scope, block);
+}
+
+void PhysicsScope_collectWindow(const PhysicsScope& scope, int32_t firstColumn, int32_t lastColumn,
+                                int32_t firstRow, int32_t lastRow, FreeBlockWindow& window) {
+    window.count = 0;
+    if (linearSearch) {
+        for (int32_t index = 0; index < scope.freeBlockCount; index++) {
+            const int32_t slot = scope.freeBlockSlots[index];
+            window.entries[window.count++] = windowEntry(scope.level.blocks[slot], slot);
+        }
+        return;
+    }
+    const auto collect = [&](int32_t bucket) {
+        for (int32_t slot = scope.bucketHead[bucket]; slot >= 0; slot = scope.bucketNext[slot]) {
+            // Slot order, as a scan of the whole level lists them.
+            int32_t position = window.count++;
+            while (position > 0 && window.entries[position - 1].slot > slot) {
+                window.entries[position] = window.entries[position - 1];
+                position--;
+            }
+            window.entries[position] = windowEntry(scope.level.blocks[slot], slot);
+        }
+    };
+    // A block overlapping a tile has its centre in that tile or one of its eight neighbours.
+    bool outside = false;
+    for (int32_t row = firstRow - 1; row <= lastRow + 1; row++) {
+        for (int32_t column = firstColumn - 1; column <= lastColumn + 1; column++) {
+            if (column < -1 || column > LEVEL_WIDTH || row < -1 || row > LEVEL_HEIGHT) {
+                outside = true;
+            } else {
+                collect(bucketAt(column, row));
+            }
+        }
+    }
+    if (outside) {
+        collect(PHYSICS_BUCKET_OUTSIDE);
+    }
+}
+
+int32_t PhysicsScope_windowBlocksAtTile(const PhysicsScope& scope, const FreeBlockWindow& window,
+                                        int32_t tileX, int32_t tileY, Block** blocks) {
     int32_t count = 0;
-    for (int32_t index = 0; index < scope.freeBlockCount; index++) {
-        Block& block = scope.level.blocks[scope.freeBlockSlots[index]];
-        const double left = static_cast<double>(block.x) - 8.0;
-        const double top = static_cast<double>(block.y) - 8.0;
-        if (!(left < tileRight && left + 16.0 > tileLeft && top < tileBottom && top + 16.0 > tileTop)) {
+    for (int32_t index = 0; index < window.count; index++) {
+        const FreeBlockWindow::Entry& entry = window.entries[index];
+        if (tileX < entry.firstColumn || tileX > entry.lastColumn || tileY < entry.firstRow ||
+            tileY > entry.lastRow) {
             continue;
         }
-        blocks[count++] = &block;
+        blocks[count++] = &scope.level.blocks[entry.slot];
         if (count >= BLOCK_REF_COUNT_MAX) {
             std::fputs("Warning: blockRefCount >= BLOCK_REF_COUNT_MAX!\n", stdout);
             break;
         }
     }
     return count;
+}
+
+int32_t PhysicsScope_freeBlocksAtTile(const PhysicsScope& scope, int32_t tileX, int32_t tileY,
+                                      Block** blocks) {
+    FreeBlockWindow window;
+    PhysicsScope_collectWindow(scope, tileX, tileX, tileY, tileY, window);
+    return PhysicsScope_windowBlocksAtTile(scope, window, tileX, tileY, blocks);
 }
 
 // ---- Obstacle search ----
@@ -653,6 +792,8 @@ int16_t PhysicsScope_detectCollision(PhysicsScope& scope, Block* mover, int32_t 
         break;
     }
     Block* found[BLOCK_REF_COUNT_MAX];
+    FreeBlockWindow window;
+    PhysicsScope_collectWindow(scope, firstColumn, lastColumn, firstRow, lastRow, window);
     for (int32_t row = firstRow; row <= lastRow; row++) {
         if (row < 0 || row >= LEVEL_HEIGHT) {
             continue;
@@ -661,7 +802,7 @@ int16_t PhysicsScope_detectCollision(PhysicsScope& scope, Block* mover, int32_t 
             if (column < 0 || column >= LEVEL_WIDTH) {
                 continue;
             }
-            const int32_t foundCount = PhysicsScope_freeBlocksAtTile(scope, column, row, found);
+            const int32_t foundCount = PhysicsScope_windowBlocksAtTile(scope, window, column, row, found);
             for (int32_t index = 0; index < foundCount; index++) {
                 Block* block = found[index];
                 if (block == mover) {

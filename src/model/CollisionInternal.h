@@ -14,8 +14,17 @@ struct PlayerModel;
 constexpr int32_t PHYSICS_PUSH_DEPTH_MAX = 1024;
 
 // One tick's view of the level for the obstacle searches. Block kinds only change in the clean-up at the
-// start of a simulation step, so the slots of the free-moving blocks are listed once per scope instead of
-// scanning all 960 slots for every tile that a search looks at.
+// start of a simulation step, so the free-moving blocks are indexed once per scope: each is kept in the
+// bucket of the tile holding its centre, and every move
+// of a block within the scope goes through PhysicsScope_moveBlock or PhysicsScope_setBlockY, which keep the
+// buckets up to date. A search then looks at a 3 by 3 patch of buckets instead of all 960 slots.
+// Buckets cover the grid and a margin of one tile all round: a block whose centre lies further out cannot
+// overlap a tile of the grid, and waits in the one outside bucket.
+constexpr int32_t PHYSICS_BUCKET_COLUMNS = LEVEL_WIDTH + 2;
+constexpr int32_t PHYSICS_BUCKET_ROWS = LEVEL_HEIGHT + 2;
+constexpr int32_t PHYSICS_BUCKET_OUTSIDE = PHYSICS_BUCKET_COLUMNS * PHYSICS_BUCKET_ROWS;
+constexpr int32_t PHYSICS_BUCKET_COUNT = PHYSICS_BUCKET_OUTSIDE + 1;
+
 struct PhysicsScope {
     LevelModel& level;
     PlayerModel& player;
@@ -23,16 +32,47 @@ struct PhysicsScope {
     int32_t pushDepth = 0;
     int32_t freeBlockCount = 0;
     int16_t freeBlockSlots[BLOCK_COUNT]; // ascending
+    int16_t bucketHead[PHYSICS_BUCKET_COUNT];
+    int16_t bucketNext[BLOCK_COUNT];
+    int16_t bucketPrevious[BLOCK_COUNT];
+    int16_t bucketOfSlot[BLOCK_COUNT]; // -1: not a free-moving block
 
-    // Lists the free-moving blocks of the level as it is now.
+    // Indexes the free-moving blocks of the level as it is now.
     PhysicsScope(LevelModel& level, PlayerModel& player, uint32_t tick);
+    PhysicsScope(const PhysicsScope&) = delete;
+    PhysicsScope& operator=(const PhysicsScope&) = delete;
 };
 
-// The free-moving blocks overlapping tile (tileX, tileY), in slot order: the same blocks, order, limit and
-// warning as LevelModel_getBlockRefsOccupyingTilePosition, written to blocks (room for
-// BLOCK_REF_COUNT_MAX). Answers their number.
+// The free-moving blocks that may overlap a rectangle of tiles, in slot order: the candidates for a search
+// that looks at those tiles.
+struct FreeBlockWindow {
+    struct Entry {
+        int32_t slot;
+        // The tiles the block overlaps, by the same test as the level model's.
+        int32_t firstColumn;
+        int32_t lastColumn;
+        int32_t firstRow;
+        int32_t lastRow;
+    };
+    int32_t count = 0;
+    Entry entries[BLOCK_COUNT];
+};
+void PhysicsScope_collectWindow(const PhysicsScope& scope, int32_t firstColumn, int32_t lastColumn,
+                                int32_t firstRow, int32_t lastRow, FreeBlockWindow& window);
+// The free-moving blocks of the window overlapping tile (tileX, tileY), which must lie in the window's
+// rectangle: the same blocks, order, limit and warning as LevelModel_getBlockRefsOccupyingTilePosition,
+// written to blocks (room for BLOCK_REF_COUNT_MAX). Answers their number.
+int32_t PhysicsScope_windowBlocksAtTile(const PhysicsScope& scope, const FreeBlockWindow& window,
+                                        int32_t tileX, int32_t tileY, Block** blocks);
+// The same for one tile.
 int32_t PhysicsScope_freeBlocksAtTile(const PhysicsScope& scope, int32_t tileX, int32_t tileY,
                                       Block** blocks);
+// For tests: let windows hold every free-moving block instead of looking at the buckets.
+void PhysicsScope_setLinearSearch(bool linear);
+
+// Moves a block's pixel centre by distance in direction, or sets its centre's y, keeping the index right.
+void PhysicsScope_moveBlock(PhysicsScope& scope, Block& block, int32_t direction, float distance);
+void PhysicsScope_setBlockY(PhysicsScope& scope, Block& block, float y);
 
 int16_t PhysicsScope_detectCollision(PhysicsScope& scope, Block* mover, int32_t direction, Block** obstacles,
                                      float distance, int16_t maxCount, bool centreOnly, bool thinFreeBlocks);
@@ -54,6 +94,4 @@ int32_t truncToInt32(float value);
 // Ice meeting fire: both go at the start of the next step, with one "ice_block_melt" however often the
 // pair meets within the step.
 void melt(Block& ice, Block& fire);
-// Moves the block's pixel centre by distance in direction.
-void moveBlock(Block& block, int32_t direction, float distance);
 void movePlayer(PlayerModel& player, int32_t direction, float distance);

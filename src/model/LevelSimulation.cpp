@@ -58,7 +58,7 @@ void updateFallingBlock(PhysicsScope& scope, Block& block) {
     block.velocityY = static_cast<int16_t>(velocity);
     // It passes through everything, carrying what rests on it.
     const float distance = pixelsPerTick(block.velocityY);
-    block.y += distance;
+    PhysicsScope_setBlockY(scope, block, block.y + distance);
     PhysicsScope_carryBlocks(scope, block, DIRECTION_DOWN, 0, distance);
 }
 
@@ -169,7 +169,7 @@ void updateLooseBlock(PhysicsScope& scope, Block& block) {
         if (rect.yMin > 480.0f) {
             dropBelowLevel(scope, block);
         } else {
-            block.y += pixelsPerTick(block.velocityY);
+            PhysicsScope_setBlockY(scope, block, block.y + pixelsPerTick(block.velocityY));
         }
         return;
     }
@@ -187,12 +187,12 @@ void updateLooseBlock(PhysicsScope& scope, Block& block) {
 
     if (count <= 0) {
         if (down) {
-            block.y += distance;
+            PhysicsScope_setBlockY(scope, block, block.y + distance);
             if (column >= 0 && column <= LEVEL_WIDTH - 1 && row >= 0 && row <= LEVEL_HEIGHT - 1) {
                 PhysicsScope_carryBlocks(scope, block, DIRECTION_DOWN, 0, distance);
             }
         } else {
-            block.y += pixelsPerTick(block.velocityY);
+            PhysicsScope_setBlockY(scope, block, block.y + pixelsPerTick(block.velocityY));
         }
         return;
     }
@@ -202,12 +202,12 @@ void updateLooseBlock(PhysicsScope& scope, Block& block) {
         if (down) {
             // Comes to rest on the player's head.
             const float restingBottom = player.y - 8.0f;
-            block.y = restingBottom - 8.0f;
+            PhysicsScope_setBlockY(scope, block, restingBottom - 8.0f);
         } else {
             const float lift = PhysicsScope_pushBlock(scope, nullptr, DIRECTION_UP, true, distance);
             if (lift > 0.0f) {
                 PhysicsScope_pushBlock(scope, nullptr, DIRECTION_UP, false, lift);
-                block.y -= lift;
+                PhysicsScope_setBlockY(scope, block, block.y - lift);
             }
         }
         block.velocityY = 0;
@@ -223,7 +223,7 @@ void updateLooseBlock(PhysicsScope& scope, Block& block) {
     if (down) {
         const float snap = otherY - centre.y - 16.0f;
         if (snap != 0.0f) {
-            block.y += snap;
+            PhysicsScope_setBlockY(scope, block, block.y + snap);
         }
         if (row >= 0 && column <= LEVEL_WIDTH - 1) {
             PhysicsScope_carryBlocks(scope, block, DIRECTION_DOWN, 0, snap);
@@ -231,7 +231,7 @@ void updateLooseBlock(PhysicsScope& scope, Block& block) {
     } else {
         const float snap = otherY - centre.y + 16.0f;
         if (snap != 0.0f) {
-            block.y += snap;
+            PhysicsScope_setBlockY(scope, block, block.y + snap);
         }
     }
     if (centreCount <= 0) {

@@ -341,4 +341,39 @@ TEST_F(PushFixture, FreeBlockListsMatchTheLevelModel) {
     EXPECT_NE(output.find("Warning: blockRefCount >= BLOCK_REF_COUNT_MAX!\n"), std::string::npos);
 }
 
+// Blocks moved within a scope must be found where they are now, as a scan of all free blocks finds them.
+TEST_F(PushFixture, MovedBlocksAreFoundWhereTheyAre) {
+    std::mt19937 random(11);
+    for (int32_t index = 0; index < 60; index++) {
+        place(*level, static_cast<int32_t>(random() % 32), static_cast<int32_t>(random() % 30),
+              BLOCK_TYPE_FLOATING);
+    }
+    PhysicsScope scope(*level, *player, 1);
+    const auto listAt = [&](bool linear, int32_t column, int32_t row) {
+        PhysicsScope_setLinearSearch(linear);
+        Block* found[BLOCK_REF_COUNT_MAX];
+        const int32_t count = PhysicsScope_freeBlocksAtTile(scope, column, row, found);
+        PhysicsScope_setLinearSearch(false);
+        return std::vector<Block*>(found, found + count);
+    };
+    for (int32_t move = 0; move < 400; move++) {
+        Block& block =
+            level->blocks[scope.freeBlockSlots[random() % static_cast<uint32_t>(scope.freeBlockCount)]];
+        const float distance = static_cast<float>(random() % 200) * 0.5f;
+        if (move % 3 == 0) {
+            PhysicsScope_setBlockY(scope, block, static_cast<float>(random() % 560) - 40.0f);
+        } else {
+            PhysicsScope_moveBlock(scope, block, static_cast<int32_t>(random() % 4), distance);
+        }
+        const int32_t column = truncToInt32(block.x / 16.0f);
+        const int32_t row = truncToInt32(block.y / 16.0f);
+        for (int32_t y = row - 1; y <= row + 1; y++) {
+            for (int32_t x = column - 1; x <= column + 1; x++) {
+                ASSERT_EQ(listAt(false, x, y), listAt(true, x, y))
+                    << "move " << move << " tile " << x << "," << y;
+            }
+        }
+    }
+}
+
 } // namespace

@@ -39,8 +39,12 @@ bool applyVoiceParameter(Voice& v, const std::string& key, const std::string& va
         return true;
     }
     if (key == "curve") {
+        if (value != "exp" && value != "lin") {
+            error = "curve is exp or lin";
+            return false;
+        }
         v.expGlide = value == "exp";
-        return value == "exp" || value == "lin" || (error = "curve is exp or lin", false);
+        return true;
     }
     if (key == "vibrato") {
         // rate:depth[:delay] in hertz, semitones and seconds

@@ -18,8 +18,12 @@ static std::unique_ptr<VarnObject> loadPNGFlip(const char* resourceName, void*) 
     return PNGImageIO_loadPNGFile(resourceName, PIXEL_FORMAT_AUTOMATIC, true);
 }
 
-// The metadata file as a JSON context, or nothing after printing the json message.
-static std::unique_ptr<JSONDeserializationContext> openMetadata(const char* resourceName) {
+// Reads a metadata file with its deserializer, or prints why it couldn't (kind names the file in the
+// message) and answers nothing.
+template <class T>
+static std::unique_ptr<T> readMetadata(const char* resourceName,
+                                       std::unique_ptr<T> (*deserialize)(DeserializationContext&),
+                                       const char* kind) {
     std::unique_ptr<JSONDeserializationContext> context =
         JSONDeserializationContext_createWithFile(resourceName);
     if (context == nullptr || context->status != SERIALIZATION_ERROR_NONE) {
@@ -27,7 +31,12 @@ static std::unique_ptr<JSONDeserializationContext> openMetadata(const char* reso
                      context != nullptr ? context->status : JSON_SERIALIZATION_ERROR_PARSE_FAILED);
         return nullptr;
     }
-    return context;
+    std::unique_ptr<T> object = deserialize(*context);
+    if (object == nullptr) {
+        std::fprintf(stderr, "Error: Couldn't load %s as a %s (error %d)\n", resourceName, kind,
+                     context->status);
+    }
+    return object;
 }
 
 // Bytes per pixel that OpenGL reads for a format and type, 0 for a combination it refuses anyway.
@@ -56,18 +65,10 @@ static unsigned int glBytesPerPixel(GLenum format, GLenum type) {
 
 static std::unique_ptr<VarnObject> loadTexture(const char* resourceName, void* context) {
     auto& manager = *static_cast<ResourceManager*>(context);
-    std::unique_ptr<GLTexture> texture;
-    {
-        std::unique_ptr<JSONDeserializationContext> metadata = openMetadata(resourceName);
-        if (metadata == nullptr) {
-            return nullptr;
-        }
-        texture = GLTexture_deserialize(*metadata);
-        if (texture == nullptr) {
-            std::fprintf(stderr, "Error: Couldn't load %s as a texture metadata file (error %d)\n",
-                         resourceName, metadata->status);
-            return nullptr;
-        }
+    std::unique_ptr<GLTexture> texture =
+        readMetadata(resourceName, GLTexture_deserialize, "texture metadata file");
+    if (texture == nullptr) {
+        return nullptr;
     }
     const char* imageName = texture->imageName.c_str();
     auto* image = ResourceManager_referenceResourceAs<BitmapImage>(manager, pngFlipType, imageName);
@@ -94,18 +95,10 @@ static std::unique_ptr<VarnObject> loadTexture(const char* resourceName, void* c
 
 static std::unique_ptr<VarnObject> loadTextureAtlas(const char* resourceName, void* context) {
     auto& manager = *static_cast<ResourceManager*>(context);
-    std::unique_ptr<GLTextureAtlas> atlas;
-    {
-        std::unique_ptr<JSONDeserializationContext> metadata = openMetadata(resourceName);
-        if (metadata == nullptr) {
-            return nullptr;
-        }
-        atlas = GLTextureAtlas_deserialize(*metadata);
-        if (atlas == nullptr) {
-            std::fprintf(stderr, "Error: Couldn't load %s as a texture atlas file (error %d)\n", resourceName,
-                         metadata->status);
-            return nullptr;
-        }
+    std::unique_ptr<GLTextureAtlas> atlas =
+        readMetadata(resourceName, GLTextureAtlas_deserialize, "texture atlas file");
+    if (atlas == nullptr) {
+        return nullptr;
     }
     auto* texture =
         ResourceManager_referenceResourceAs<GLTexture>(manager, textureType, atlas->textureName.c_str());
@@ -126,18 +119,10 @@ static void unloadTextureAtlas(std::unique_ptr<VarnObject> resource, void* conte
 
 static std::unique_ptr<VarnObject> loadBitmapFont(const char* resourceName, void* context) {
     auto& manager = *static_cast<ResourceManager*>(context);
-    std::unique_ptr<GLBitmapFont> font;
-    {
-        std::unique_ptr<JSONDeserializationContext> metadata = openMetadata(resourceName);
-        if (metadata == nullptr) {
-            return nullptr;
-        }
-        font = GLBitmapFont_deserialize(*metadata);
-        if (font == nullptr) {
-            std::fprintf(stderr, "Error: Couldn't load %s as a font metadata file (error %d)\n", resourceName,
-                         metadata->status);
-            return nullptr;
-        }
+    std::unique_ptr<GLBitmapFont> font =
+        readMetadata(resourceName, GLBitmapFont_deserialize, "font metadata file");
+    if (font == nullptr) {
+        return nullptr;
     }
     auto* atlas = ResourceManager_referenceResourceAs<GLTextureAtlas>(manager, textureAtlasType,
                                                                       font->atlasName.c_str());

@@ -10,18 +10,10 @@
 
 using graphicstest::fontJSON;
 using graphicstest::readerFor;
+using graphicstest::replaced;
 using graphicstest::writeJSON;
 
 namespace {
-
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    size_t position = text.find(from);
-    EXPECT_NE(position, std::string::npos) << from;
-    if (position != std::string::npos) {
-        text.replace(position, from.size(), to);
-    }
-    return text;
-}
 
 // 'A' 0.6 em wide, 'V' 0.5 with kerning -0.1 after 'A', 'i' 0.25; the rest 0.5.
 struct TextFixture : ::testing::Test {

@@ -11,6 +11,7 @@
 #include <vector>
 
 using graphicstest::readerFor;
+using graphicstest::replaced;
 using graphicstest::writeJSON;
 
 namespace {
@@ -20,15 +21,6 @@ const char* const textureJSON =
     "bitmap_data_type":"GL_UNSIGNED_BYTE","min_filter":"GL_LINEAR_MIPMAP_NEAREST","mag_filter":"GL_LINEAR",
     "wrap_s":"GL_REPEAT","wrap_t":"GL_CLAMP_TO_EDGE","auto_blend_mode":"AUTO_BLEND_MODE_TRANSPARENT_PREMULTIPLIED",
     "auto_mipmap":true,"anisotropic_filter":false})";
-
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    size_t position = text.find(from);
-    EXPECT_NE(position, std::string::npos) << from;
-    if (position != std::string::npos) {
-        text.replace(position, from.size(), to);
-    }
-    return text;
-}
 
 } // namespace
 

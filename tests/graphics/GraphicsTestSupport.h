@@ -5,11 +5,23 @@
 #include "data/JSONSerializationContext.h"
 #include "graphics/GLBitmapFont.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
 
 namespace graphicstest {
+
+// The text with the first occurrence of `from` replaced (a test failure when there is none).
+inline std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    size_t position = text.find(from);
+    EXPECT_NE(position, std::string::npos) << from;
+    if (position != std::string::npos) {
+        text.replace(position, from.size(), to);
+    }
+    return text;
+}
 
 inline std::unique_ptr<JSONDeserializationContext> readerFor(const std::string& json) {
     return JSONDeserializationContext_createWithString(json.data(), json.size());

@@ -56,23 +56,27 @@ void melt(Block& ice, Block& fire) {
     fire.destroyed = true;
 }
 
-void movePlayer(PlayerModel& player, int32_t direction, float distance) {
+bool movePoint(float& x, float& y, int32_t direction, float distance) {
     switch (direction) {
     case DIRECTION_LEFT:
-        player.x -= distance;
-        break;
+        x -= distance;
+        return true;
     case DIRECTION_RIGHT:
-        player.x += distance;
-        break;
+        x += distance;
+        return true;
     case DIRECTION_UP:
-        player.y -= distance;
-        break;
+        y -= distance;
+        return true;
     case DIRECTION_DOWN:
-        player.y += distance;
-        break;
+        y += distance;
+        return true;
     default:
-        break;
+        return false;
     }
+}
+
+void movePlayer(PlayerModel& player, int32_t direction, float distance) {
+    movePoint(player.x, player.y, direction, distance);
 }
 
 namespace {
@@ -505,23 +509,9 @@ void PhysicsScope_setLinearSearch(bool linear) {
 }
 
 void PhysicsScope_moveBlock(PhysicsScope& scope, Block& block, int32_t direction, float distance) {
-    switch (direction) {
-    case DIRECTION_LEFT:
-        block.x -= distance;
-        break;
-    case DIRECTION_RIGHT:
-        block.x += distance;
-        break;
-    case DIRECTION_UP:
-        block.y -= distance;
-        break;
-    case DIRECTION_DOWN:
-        block.y += distance;
-        break;
-    default:
-        return;
+    if (movePoint(block.x, block.y, direction, distance)) {
+        blockMoved(scope, block);
     }
-    blockMoved(scope, block);
 }
 
 void PhysicsScope_setBlockY(PhysicsScope& scope, Block& block, float y) {

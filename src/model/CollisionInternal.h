@@ -94,4 +94,6 @@ int32_t truncToInt32(float value);
 // Ice meeting fire: both go at the start of the next step, with one "ice_block_melt" however often the
 // pair meets within the step.
 void melt(Block& ice, Block& fire);
+// Moves the point by distance in direction (up is towards smaller y); false for any other direction value.
+bool movePoint(float& x, float& y, int32_t direction, float distance);
 void movePlayer(PlayerModel& player, int32_t direction, float distance);

@@ -1,0 +1,56 @@
+#pragma once
+// Runs build/tools/floodspire-tool as a process in tests. The tests skip themselves in builds that do
+// not make the tool (the sanitizer builds make only the tests).
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+struct ToolRun {
+    int status = -1;
+    std::string output; // standard output and standard error together
+};
+
+class ToolTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* buildDir = std::getenv("FS_BUILD_DIR");
+        tool = std::string(buildDir != nullptr ? buildDir : "../..") + "/tools/floodspire-tool";
+        if (access(tool.c_str(), X_OK) != 0) {
+            GTEST_SKIP() << "no " << tool;
+        }
+        char pattern[] = "/tmp/fs-tool-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+    }
+
+    void TearDown() override {
+        if (!folder.empty()) {
+            std::filesystem::remove_all(folder);
+        }
+    }
+
+    ToolRun run(const std::string& arguments) {
+        ToolRun result;
+        FILE* pipe = popen((tool + " " + arguments + " 2>&1").c_str(), "r");
+        if (pipe == nullptr) {
+            return result;
+        }
+        char buffer[4096];
+        size_t count;
+        while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+            result.output.append(buffer, count);
+        }
+        int status = pclose(pipe);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    }
+
+    std::string tool;
+    std::string folder; // a fresh temporary folder, removed afterwards
+};

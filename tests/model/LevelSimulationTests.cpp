@@ -184,6 +184,21 @@ TEST_F(Simulation, MovingBlockShuttlesBetweenWalls) {
     EXPECT_EQ(block.direction, DIRECTION_RIGHT);
 }
 
+TEST_F(Simulation, MovingBlockOnePixelFromEachWallShuttles) {
+    place(*level, 10, 10, BLOCK_TYPE_STONE); // right edge at 176
+    Block& post = place(*level, 12, 10, BLOCK_TYPE_FALLING);
+    post.x = 202.0f; // left edge at 194; a falling block that never fell cannot be pushed
+    Block& block = place(*level, 11, 10, BLOCK_TYPE_MOVING);
+    block.direction = DIRECTION_RIGHT;
+    block.speed = 65536;
+    block.x = 185.0f; // edges at 177 and 193
+    for (float expectedX : {186.0f, 185.0f, 184.0f, 185.0f, 186.0f, 185.0f, 184.0f, 185.0f}) {
+        step();
+        EXPECT_EQ(block.x, expectedX) << tick;
+    }
+    EXPECT_EQ(post.x, 202.0f);
+}
+
 TEST_F(Simulation, VerticalMovingBlockLiftsWhatRestsOnIt) {
     Block& lift = place(*level, 5, 20, BLOCK_TYPE_MOVING);
     lift.direction = DIRECTION_UP;

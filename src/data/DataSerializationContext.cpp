@@ -774,7 +774,13 @@ struct PartialTree {
 } // namespace
 
 DataValue DataValue_deserialize(DeserializationContext& context) {
+    if (context.status != SERIALIZATION_ERROR_NONE) {
+        return valueCreateBoolean(false);
+    }
     context.beginArray("data");
+    if (context.status != SERIALIZATION_ERROR_NONE) {
+        return valueCreateBoolean(false);
+    }
     const char* kind = context.readString(nullptr);
     if (context.status != SERIALIZATION_ERROR_NONE || kind == nullptr) {
         return valueCreateBoolean(false);

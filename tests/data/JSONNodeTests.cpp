@@ -326,8 +326,12 @@ TEST(JSONNode, DeepNestingCostsNoCallStack) {
     std::unique_ptr<JSONNode> root = parse(text);
     ASSERT_TRUE(root);
     EXPECT_EQ(emit(*root, JSON_EMIT_COMPACT), text);
-    const std::string indented = emit(*root, JSON_EMIT_INDENTED);
-    EXPECT_GT(indented.size(), text.size());
+    // The indented layout grows with the square of the depth, so it is checked on a shallower tree.
+    std::unique_ptr<JSONNode> shallower = parse(std::string(1000, '[') + std::string(1000, ']'));
+    ASSERT_TRUE(shallower);
+    // Per level: two brackets and the newline after the opening one; a newline before every closing
+    // bracket but the innermost; tabs(d + 1) before the member and tabs(d) before the closing bracket.
+    EXPECT_EQ(emit(*shallower, JSON_EMIT_INDENTED).size(), 3u * 1000 + 999 + 999 * 999 + 999);
     std::unique_ptr<JSONNode> copy = JSONNode_copy(*root);
     root.reset();
     EXPECT_EQ(emit(*copy, JSON_EMIT_COMPACT), text);

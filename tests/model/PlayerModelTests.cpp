@@ -9,8 +9,7 @@ using namespace physics_test;
 
 namespace {
 
-constexpr float START_X = 16 * 16 + 8; // the default start tile (16, 28)
-constexpr float START_Y = 28 * 16 + 8;
+constexpr float START_Y = 28 * 16 + 8; // the default start tile is (16, 28)
 
 // Runs a replay after adjusting the freshly set-up player.
 ReplayTrace runWithPlayer(const LevelModel& level, const std::string& text, int32_t maxSteps,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "audio/AudioManager.h"
 #include "model/CollisionInternal.h"
@@ -491,16 +492,31 @@ FreeBlockWindow::Entry windowEntry(const Block& block, int32_t slot) {
 } // namespace
 
 PhysicsScope::PhysicsScope(LevelModel& level, PlayerModel& player, uint32_t tick)
+    : PhysicsScope(level, player, tick, true) {}
+
+PhysicsScope::PhysicsScope(LevelModel& level, PlayerModel& player, uint32_t tick, bool indexNow)
     : level(level), player(player), tick(tick) {
-    for (int16_t& head : bucketHead) {
-        head = -1;
-    }
-    for (int32_t slot = 0; slot < BLOCK_COUNT; slot++) {
-        bucketOfSlot[slot] = -1;
-        if (BlockType_isFreeMoving(level.blocks[slot].type)) {
-            freeBlockSlots[freeBlockCount++] = static_cast<int16_t>(slot);
-            bucketInsert(*this, slot, bucketFor(level.blocks[slot]));
+    std::fill(std::begin(bucketHead), std::end(bucketHead), static_cast<int16_t>(-1));
+    std::fill(std::begin(bucketOfSlot), std::end(bucketOfSlot), static_cast<int16_t>(-1));
+    if (indexNow) {
+        for (int32_t slot = 0; slot < BLOCK_COUNT; slot++) {
+            PhysicsScope_indexBlock(*this, slot);
         }
+    }
+}
+
+void PhysicsScope_indexBlock(PhysicsScope& scope, int32_t slot) {
+    switch (scope.level.blocks[slot].type) {
+    case BLOCK_TYPE_MOVING:
+    case BLOCK_TYPE_FLOATING:
+    case BLOCK_TYPE_PUSHABLE:
+    case BLOCK_TYPE_ICE:
+    case BLOCK_TYPE_FALLING:
+        scope.freeBlockSlots[scope.freeBlockCount++] = static_cast<int16_t>(slot);
+        bucketInsert(scope, slot, bucketFor(scope.level.blocks[slot]));
+        break;
+    default:
+        break;
     }
 }
 

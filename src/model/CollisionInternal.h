@@ -39,9 +39,18 @@ struct PhysicsScope {
 
     // Indexes the free-moving blocks of the level as it is now.
     PhysicsScope(LevelModel& level, PlayerModel& player, uint32_t tick);
+    // With indexNow false, an empty index for the caller to fill with PhysicsScope_indexBlock.
+    PhysicsScope(LevelModel& level, PlayerModel& player, uint32_t tick, bool indexNow);
     PhysicsScope(const PhysicsScope&) = delete;
     PhysicsScope& operator=(const PhysicsScope&) = delete;
 };
+
+// Adds the block in slot to the index when it is a free-moving kind; slots must come in ascending order.
+void PhysicsScope_indexBlock(PhysicsScope& scope, int32_t slot);
+
+// LevelModel_update on an empty scope, which it fills after its clean-up: the index is then right for the
+// rest of the tick, as no block changes kind until the next clean-up.
+void LevelModel_updateInScope(PhysicsScope& scope);
 
 // The free-moving blocks that may overlap a rectangle of tiles, in slot order: the candidates for a search
 // that looks at those tiles.

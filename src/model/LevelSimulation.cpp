@@ -284,7 +284,14 @@ void updateWater(LevelModel& level) {
 } // namespace
 
 void LevelModel_update(LevelModel& level, PlayerModel& player, uint32_t tick) {
-    // 1. Clean-up, noting the slots that change over time for the second pass.
+    PhysicsScope scope(level, player, tick, false);
+    LevelModel_updateInScope(scope);
+}
+
+void LevelModel_updateInScope(PhysicsScope& scope) {
+    LevelModel& level = scope.level;
+    const uint32_t tick = scope.tick;
+    // 1. Clean-up, indexing the free-moving blocks and noting the slots that change over time.
     int16_t activeSlots[BLOCK_COUNT];
     int32_t activeCount = 0;
     for (int32_t slot = 0; slot < BLOCK_COUNT; slot++) {
@@ -297,10 +304,13 @@ void LevelModel_update(LevelModel& level, PlayerModel& player, uint32_t tick) {
         switch (block.type) {
         case BLOCK_TYPE_MOVING:
         case BLOCK_TYPE_FLOATING:
-        case BLOCK_TYPE_PHASING:
         case BLOCK_TYPE_PUSHABLE:
         case BLOCK_TYPE_ICE:
         case BLOCK_TYPE_FALLING:
+            PhysicsScope_indexBlock(scope, slot);
+            activeSlots[activeCount++] = static_cast<int16_t>(slot);
+            break;
+        case BLOCK_TYPE_PHASING:
             activeSlots[activeCount++] = static_cast<int16_t>(slot);
             break;
         default:
@@ -309,7 +319,6 @@ void LevelModel_update(LevelModel& level, PlayerModel& player, uint32_t tick) {
     }
 
     // 2. Blocks in slot order.
-    PhysicsScope scope(level, player, tick);
     bool phaseChanged = false;
     for (int32_t index = 0; index < activeCount; index++) {
         Block& block = level.blocks[activeSlots[index]];

@@ -3,7 +3,6 @@
 #include "audio/AudioManager.h"
 #include "model/Collision.h"
 #include "model/CollisionInternal.h"
-#include "model/LevelSimulation.h"
 
 namespace {
 
@@ -688,7 +687,9 @@ PlayerStepOutcome PlayerModel_step(PlayerModel& player, int32_t& tickCount) {
     // 2. The level.
     tickCount = static_cast<int32_t>(static_cast<uint32_t>(tickCount) + 1u);
     const uint32_t tick = static_cast<uint32_t>(tickCount);
-    LevelModel_update(level, player, tick);
+    // The simulation indexes the free-moving blocks once; the player's searches below use the same index.
+    PhysicsScope scope(level, player, tick, false);
+    LevelModel_updateInScope(scope);
 
     // 3. and 4.
     if (player.x < 4.0f) {
@@ -709,7 +710,6 @@ PlayerStepOutcome PlayerModel_step(PlayerModel& player, int32_t& tickCount) {
     Block* const previousStandingBlock = player.standingBlock;
 
     // 6.
-    PhysicsScope scope(level, player, tick);
     updateTile(player);
     Overlaps overlaps = computeOverlaps(player);
 

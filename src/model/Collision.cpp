@@ -547,13 +547,18 @@ void PhysicsScope_collectWindow(const PhysicsScope& scope, int32_t firstColumn, 
     }
     const auto collect = [&](int32_t bucket) {
         for (int32_t slot = scope.bucketHead[bucket]; slot >= 0; slot = scope.bucketNext[slot]) {
+            const FreeBlockWindow::Entry entry = windowEntry(scope.level.blocks[slot], slot);
+            if (entry.lastColumn < firstColumn || entry.firstColumn > lastColumn ||
+                entry.lastRow < firstRow || entry.firstRow > lastRow) {
+                continue; // overlaps none of the window's tiles
+            }
             // Slot order, as a scan of the whole level lists them.
             int32_t position = window.count++;
             while (position > 0 && window.entries[position - 1].slot > slot) {
                 window.entries[position] = window.entries[position - 1];
                 position--;
             }
-            window.entries[position] = windowEntry(scope.level.blocks[slot], slot);
+            window.entries[position] = entry;
         }
     };
     // A block overlapping a tile has its centre in that tile or one of its eight neighbours.

@@ -1,0 +1,50 @@
+// Reads a DataValue tree through a JSON deserialization context from arbitrary bytes; a tree that reads
+// back must serialize again through both context families and read back from the in-memory form.
+#include "data/DataSerializationContext.h"
+#include "data/JSONDeserializationContext.h"
+#include "data/JSONSerializationContext.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::unique_ptr<JSONDeserializationContext> reader =
+        JSONDeserializationContext_createWithString(data, size);
+    DataValue tree = DataValue_deserialize(*reader);
+    if (tree.type == DATA_TYPE_BOOLEAN) {
+        return 0; // an error, or a member list of an unknown kind
+    }
+    if (reader->status != 0) {
+        std::abort();
+    }
+
+    JSONSerializationContext jsonWriter;
+    DataValue_serialize(&tree, jsonWriter);
+    // A double read from a number too large for it is infinite, which the JSON writer refuses (13);
+    // anything else must write.
+    if (jsonWriter.status == 0) {
+        if (!JSONSerializationContext_writeToString(jsonWriter, JSON_EMIT_COMPACT, nullptr, nullptr)) {
+            std::abort();
+        }
+    } else if (jsonWriter.status != SERIALIZATION_ERROR_OUT_OF_RANGE) {
+        std::abort();
+    }
+
+    DataSerializationContext dataWriter;
+    DataValue_serialize(&tree, dataWriter);
+    DataValue* serialized = DataSerializationContext_result(dataWriter);
+    if (dataWriter.status != 0 || serialized == nullptr) {
+        std::abort();
+    }
+    DataValue form = *serialized;
+    DataDeserializationContext dataReader(form);
+    DataValue copy = DataValue_deserialize(dataReader);
+    if (dataReader.status != 0 || copy.type != tree.type) {
+        std::abort();
+    }
+    valueDispose(&copy);
+    valueDispose(&form);
+    valueDispose(&tree);
+    return 0;
+}

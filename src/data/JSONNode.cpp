@@ -577,7 +577,14 @@ struct Parser {
 
     // Unescapes the inside of a string token.
     bool unescapeToken(const Token& token, std::unique_ptr<char[]>& outBytes, size_t& outLength) {
-        if (!unescapeInto(text + token.start + 1, token.length - 2, scratch)) {
+        const char* inside = text + token.start + 1;
+        const size_t insideLength = token.length - 2;
+        if (std::memchr(inside, '\\', insideLength) == nullptr) {
+            outBytes = copyTerminated(inside, insideLength);
+            outLength = insideLength;
+            return true;
+        }
+        if (!unescapeInto(inside, insideLength, scratch)) {
             return false;
         }
         outBytes = copyTerminated(scratch.data(), scratch.size());
@@ -689,6 +696,10 @@ std::unique_ptr<JSONNode> JSONParser_loadString(const void* textBytes, size_t le
             }
             return parser.fail(token.start, JSON_PARSE_ERROR_UNEXPECTED_TOKEN,
                                "Unexpected token when seeking value");
+        }
+        if (current->subitems.empty()) {
+            // Most containers hold a few members; starting with room for four saves the first regrowths.
+            current->subitems.reserve(4);
         }
         JSONNode* stored = JSONNode_appendSubitem(*current, std::move(member));
         if (opensContainer) {

@@ -6,6 +6,9 @@ if(CCACHE_PROGRAM)
     set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
+# The simulation must be bit-exact: never fuse multiplies and adds, whatever the target.
+add_compile_options(-ffp-contract=off)
+
 set(FS_WARNINGS -Wall -Wextra -Wpedantic)
 if(FS_WERROR)
     list(APPEND FS_WARNINGS -Werror)

@@ -1,5 +1,6 @@
 #include "data/JSONNode.h"
 
+#include "framework/AutoFreePool.h"
 #include "framework/FileUtilities.h"
 
 #include <gtest/gtest.h>
@@ -394,4 +395,5 @@ TEST(JSONFiles, LoadAndWrite) {
     EXPECT_FALSE(JSONEmitter_writeFile(*root, JSON_EMIT_SPACED, "/nonexistent/dir/file.json", &emitError));
     EXPECT_EQ(emitError.status, JSON_EMIT_ERROR_FILE_WRITE);
     EXPECT_EQ(std::string(emitError.description).rfind("writeFileSimple failed with errno ", 0), 0u);
+    AutoFreePool_empty(); // the message lives in the pool until it is emptied
 }

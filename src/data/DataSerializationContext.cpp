@@ -193,44 +193,44 @@ void DataSerializationContext::writeEnumeration(const char* key, int value, Seri
     storeMember(*this, key, valueCreateInt32(value));
 }
 
-void DataSerializationContext::writeBitfield8(const char* key, uint8_t value,
-                                              SerializationBitNames bitNames) {
-    const int error = Serialization_checkBitfield8Errors(value, bitNames);
+namespace {
+
+// A bitfield is stored as the unsigned value of its width once the names pass the shared check.
+template <class Bits>
+void writeBitfield(DataSerializationContext& context, const char* key, Bits value,
+                   int (*check)(Bits, SerializationBitNames), DataValue (*create)(Bits),
+                   SerializationBitNames bitNames) {
+    const int error = check(value, bitNames);
     if (error != SERIALIZATION_ERROR_NONE) {
-        SerializationContext_fail(*this, error);
+        SerializationContext_fail(context, error);
         return;
     }
-    storeMember(*this, key, valueCreateUInt8(value));
+    storeMember(context, key, create(value));
+}
+
+} // namespace
+
+void DataSerializationContext::writeBitfield8(const char* key, uint8_t value,
+                                              SerializationBitNames bitNames) {
+    writeBitfield<uint8_t>(*this, key, value, Serialization_checkBitfield8Errors, valueCreateUInt8, bitNames);
 }
 
 void DataSerializationContext::writeBitfield16(const char* key, uint16_t value,
                                                SerializationBitNames bitNames) {
-    const int error = Serialization_checkBitfield16Errors(value, bitNames);
-    if (error != SERIALIZATION_ERROR_NONE) {
-        SerializationContext_fail(*this, error);
-        return;
-    }
-    storeMember(*this, key, valueCreateUInt16(value));
+    writeBitfield<uint16_t>(*this, key, value, Serialization_checkBitfield16Errors, valueCreateUInt16,
+                            bitNames);
 }
 
 void DataSerializationContext::writeBitfield32(const char* key, uint32_t value,
                                                SerializationBitNames bitNames) {
-    const int error = Serialization_checkBitfield32Errors(value, bitNames);
-    if (error != SERIALIZATION_ERROR_NONE) {
-        SerializationContext_fail(*this, error);
-        return;
-    }
-    storeMember(*this, key, valueCreateUInt32(value));
+    writeBitfield<uint32_t>(*this, key, value, Serialization_checkBitfield32Errors, valueCreateUInt32,
+                            bitNames);
 }
 
 void DataSerializationContext::writeBitfield64(const char* key, uint64_t value,
                                                SerializationBitNames bitNames) {
-    const int error = Serialization_checkBitfield64Errors(value, bitNames);
-    if (error != SERIALIZATION_ERROR_NONE) {
-        SerializationContext_fail(*this, error);
-        return;
-    }
-    storeMember(*this, key, valueCreateUInt64(value));
+    writeBitfield<uint64_t>(*this, key, value, Serialization_checkBitfield64Errors, valueCreateUInt64,
+                            bitNames);
 }
 
 void DataSerializationContext::writeString(const char* key, const char* value) {
@@ -455,56 +455,51 @@ int DataDeserializationContext::readEnumeration(const char* key, SerializationEn
     return member->value.int32;
 }
 
-uint8_t DataDeserializationContext::readBitfield8(const char* key, SerializationBitNames bitNames) {
-    const DataValue* member = findMemberOfType(*this, key, DATA_TYPE_UINT8);
+namespace {
+
+// A stored bitfield: the unsigned value of the field's width (of type `type`, read by `stored`), checked
+// against the names.
+template <class Bits>
+Bits readBitfield(DataDeserializationContext& context, const char* key, DataValueType type,
+                  Bits (*stored)(const DataValue&), int (*check)(Bits, SerializationBitNames),
+                  SerializationBitNames bitNames) {
+    const DataValue* member = findMemberOfType(context, key, type);
     if (member == nullptr) {
         return 0;
     }
-    const int error = Serialization_checkBitfield8Errors(member->value.uint8, bitNames);
+    const Bits value = stored(*member);
+    const int error = check(value, bitNames);
     if (error != SERIALIZATION_ERROR_NONE) {
-        DeserializationContext_fail(*this, error);
+        DeserializationContext_fail(context, error);
         return 0;
     }
-    return member->value.uint8;
+    return value;
+}
+
+} // namespace
+
+uint8_t DataDeserializationContext::readBitfield8(const char* key, SerializationBitNames bitNames) {
+    return readBitfield<uint8_t>(
+        *this, key, DATA_TYPE_UINT8, [](const DataValue& value) { return value.value.uint8; },
+        Serialization_checkBitfield8Errors, bitNames);
 }
 
 uint16_t DataDeserializationContext::readBitfield16(const char* key, SerializationBitNames bitNames) {
-    const DataValue* member = findMemberOfType(*this, key, DATA_TYPE_UINT16);
-    if (member == nullptr) {
-        return 0;
-    }
-    const int error = Serialization_checkBitfield16Errors(member->value.uint16, bitNames);
-    if (error != SERIALIZATION_ERROR_NONE) {
-        DeserializationContext_fail(*this, error);
-        return 0;
-    }
-    return member->value.uint16;
+    return readBitfield<uint16_t>(
+        *this, key, DATA_TYPE_UINT16, [](const DataValue& value) { return value.value.uint16; },
+        Serialization_checkBitfield16Errors, bitNames);
 }
 
 uint32_t DataDeserializationContext::readBitfield32(const char* key, SerializationBitNames bitNames) {
-    const DataValue* member = findMemberOfType(*this, key, DATA_TYPE_UINT32);
-    if (member == nullptr) {
-        return 0;
-    }
-    const int error = Serialization_checkBitfield32Errors(member->value.uint32, bitNames);
-    if (error != SERIALIZATION_ERROR_NONE) {
-        DeserializationContext_fail(*this, error);
-        return 0;
-    }
-    return member->value.uint32;
+    return readBitfield<uint32_t>(
+        *this, key, DATA_TYPE_UINT32, [](const DataValue& value) { return value.value.uint32; },
+        Serialization_checkBitfield32Errors, bitNames);
 }
 
 uint64_t DataDeserializationContext::readBitfield64(const char* key, SerializationBitNames bitNames) {
-    const DataValue* member = findMemberOfType(*this, key, DATA_TYPE_UINT64);
-    if (member == nullptr) {
-        return 0;
-    }
-    const int error = Serialization_checkBitfield64Errors(member->value.uint64, bitNames);
-    if (error != SERIALIZATION_ERROR_NONE) {
-        DeserializationContext_fail(*this, error);
-        return 0;
-    }
-    return member->value.uint64;
+    return readBitfield<uint64_t>(
+        *this, key, DATA_TYPE_UINT64, [](const DataValue& value) { return value.value.uint64; },
+        Serialization_checkBitfield64Errors, bitNames);
 }
 
 const char* DataDeserializationContext::readString(const char* key) {

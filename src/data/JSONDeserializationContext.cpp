@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 const char* JSONDeserializationContext::errorString(int code) {
     return JSONSerialization_errorString(code);
@@ -221,16 +222,6 @@ std::optional<double> readNumberInRange(JSONDeserializationContext& context, con
     return number;
 }
 
-bool int64SurvivesDouble(int64_t value) {
-    const double asDouble = static_cast<double>(value);
-    return asDouble < 9223372036854775808.0 && static_cast<int64_t>(asDouble) == value;
-}
-
-bool uint64SurvivesDouble(uint64_t value) {
-    const double asDouble = static_cast<double>(value);
-    return asDouble < 18446744073709551616.0 && static_cast<uint64_t>(asDouble) == value;
-}
-
 // The string form of a 64-bit integer: read completely by sscanf, and only for values that a number
 // could not have held. Digits beyond the type's range are out of range rather than clamped, and a
 // negative text is out of range for the unsigned type (sscanf would wrap it).
@@ -252,9 +243,9 @@ Integer readInt64String(JSONDeserializationContext& context, const JSONNode& mem
     }
     bool survives;
     if constexpr (std::is_unsigned_v<Integer>) {
-        survives = uint64SurvivesDouble(value);
+        survives = JSONSerialization_uint64SurvivesDouble(value);
     } else {
-        survives = int64SurvivesDouble(value);
+        survives = JSONSerialization_int64SurvivesDouble(value);
     }
     if (survives) {
         DeserializationContext_fail(context, SERIALIZATION_ERROR_WRONG_TYPE);
@@ -415,29 +406,19 @@ int JSONDeserializationContext::readEnumeration(const char* key, SerializationEn
     if (member == nullptr || !member->value.string) {
         return 0;
     }
-    const char* text = member->value.string.get();
-    const SerializationEnumPair* match = nullptr;
-    for (size_t index = 0; index < pairs.count && pairs.items[index].name != nullptr; index++) {
-        const SerializationEnumPair& pair = pairs.items[index];
-        for (size_t earlier = 0; earlier < index; earlier++) {
-            if (pairs.items[earlier].value == pair.value) {
-                DeserializationContext_fail(*this, SERIALIZATION_ERROR_REPEATED_ENUM_VALUE);
-                return 0;
-            }
-            if (std::strcmp(pairs.items[earlier].name, pair.name) == 0) {
-                DeserializationContext_fail(*this, SERIALIZATION_ERROR_REPEATED_ENUM_NAME);
-                return 0;
-            }
-        }
-        if (match == nullptr && std::strcmp(pair.name, text) == 0) {
-            match = &pair;
-        }
-    }
-    if (match == nullptr) {
-        DeserializationContext_fail(*this, SERIALIZATION_ERROR_UNNAMED_ENUM_VALUE);
+    // Only the repeated-pair results of the shared check apply here; the value is found by name.
+    const int error = Serialization_checkEnumerationErrors(0, pairs);
+    if (error == SERIALIZATION_ERROR_REPEATED_ENUM_VALUE || error == SERIALIZATION_ERROR_REPEATED_ENUM_NAME) {
+        DeserializationContext_fail(*this, error);
         return 0;
     }
-    return match->value;
+    for (size_t index = 0; index < pairs.count && pairs.items[index].name != nullptr; index++) {
+        if (std::strcmp(pairs.items[index].name, member->value.string.get()) == 0) {
+            return pairs.items[index].value;
+        }
+    }
+    DeserializationContext_fail(*this, SERIALIZATION_ERROR_UNNAMED_ENUM_VALUE);
+    return 0;
 }
 
 uint8_t JSONDeserializationContext::readBitfield8(const char* key, SerializationBitNames bitNames) {

@@ -24,6 +24,17 @@ const char* JSONSerialization_errorString(int code) {
     }
 }
 
+bool JSONSerialization_int64SurvivesDouble(int64_t value) {
+    const double asDouble = static_cast<double>(value);
+    // 2^63 itself is not an int64, and converting it back would be undefined.
+    return asDouble < 9223372036854775808.0 && static_cast<int64_t>(asDouble) == value;
+}
+
+bool JSONSerialization_uint64SurvivesDouble(uint64_t value) {
+    const double asDouble = static_cast<double>(value);
+    return asDouble < 18446744073709551616.0 && static_cast<uint64_t>(asDouble) == value;
+}
+
 const char* JSONSerializationContext::errorString(int code) {
     return JSONSerialization_errorString(code);
 }
@@ -152,17 +163,6 @@ void writeBitfield(JSONSerializationContext& context, const char* key, uint64_t 
     }
 }
 
-bool int64SurvivesDouble(int64_t value) {
-    const double asDouble = static_cast<double>(value);
-    // 2^63 itself is not an int64, and converting it back would be undefined.
-    return asDouble < 9223372036854775808.0 && static_cast<int64_t>(asDouble) == value;
-}
-
-bool uint64SurvivesDouble(uint64_t value) {
-    const double asDouble = static_cast<double>(value);
-    return asDouble < 18446744073709551616.0 && static_cast<uint64_t>(asDouble) == value;
-}
-
 } // namespace
 
 void JSONSerializationContext::beginStructure(const char* key) {
@@ -221,7 +221,7 @@ void JSONSerializationContext::writeUInt32(const char* key, uint32_t value) {
 }
 
 void JSONSerializationContext::writeInt64(const char* key, int64_t value) {
-    if (int64SurvivesDouble(value)) {
+    if (JSONSerialization_int64SurvivesDouble(value)) {
         writeNumber(*this, key, static_cast<double>(value));
         return;
     }
@@ -231,7 +231,7 @@ void JSONSerializationContext::writeInt64(const char* key, int64_t value) {
 }
 
 void JSONSerializationContext::writeUInt64(const char* key, uint64_t value) {
-    if (uint64SurvivesDouble(value)) {
+    if (JSONSerialization_uint64SurvivesDouble(value)) {
         writeNumber(*this, key, static_cast<double>(value));
         return;
     }
@@ -260,28 +260,18 @@ void JSONSerializationContext::writeDouble(const char* key, double value) {
 }
 
 void JSONSerializationContext::writeEnumeration(const char* key, int value, SerializationEnumNames pairs) {
-    const char* name = nullptr;
-    for (size_t index = 0; index < pairs.count && pairs.items[index].name != nullptr; index++) {
-        const SerializationEnumPair& pair = pairs.items[index];
-        for (size_t earlier = 0; earlier < index; earlier++) {
-            if (pairs.items[earlier].value == pair.value) {
-                SerializationContext_fail(*this, SERIALIZATION_ERROR_REPEATED_ENUM_VALUE);
-                return;
-            }
-            if (std::strcmp(pairs.items[earlier].name, pair.name) == 0) {
-                SerializationContext_fail(*this, SERIALIZATION_ERROR_REPEATED_ENUM_NAME);
-                return;
-            }
-        }
-        if (pair.value == value) {
-            name = pair.name;
-        }
-    }
-    if (name == nullptr) {
-        SerializationContext_fail(*this, SERIALIZATION_ERROR_UNNAMED_ENUM_VALUE);
+    const int error = Serialization_checkEnumerationErrors(value, pairs);
+    if (error != SERIALIZATION_ERROR_NONE) {
+        SerializationContext_fail(*this, error);
         return;
     }
-    writeStringBytes(*this, key, name, std::strlen(name));
+    // The check found the value and no repeated value, so exactly one pair has it.
+    for (size_t index = 0; index < pairs.count && pairs.items[index].name != nullptr; index++) {
+        if (pairs.items[index].value == value) {
+            writeStringBytes(*this, key, pairs.items[index].name, std::strlen(pairs.items[index].name));
+            return;
+        }
+    }
 }
 
 void JSONSerializationContext::writeBitfield8(const char* key, uint8_t value,

@@ -25,6 +25,11 @@ enum JSONSerializationErrorCode : int {
 // Messages of 101 to 105, else Serialization_errorString.
 const char* JSONSerialization_errorString(int code);
 
+// Whether a 64-bit integer comes back unchanged from a double, so that it can be a JSON number; the
+// others are written (and only accepted) as strings of their decimal digits.
+bool JSONSerialization_int64SurvivesDouble(int64_t value);
+bool JSONSerialization_uint64SurvivesDouble(uint64_t value);
+
 struct JSONSerializationContainerEntry {
     JSONNode* node;
     SerializationContainerType containerType;

@@ -191,36 +191,26 @@ void DeserializationContext_fail(DeserializationContext& context, int code);
 
 // Runs body() with the context's error escape armed: the first error leaves body at once and its code
 // is answered; 0 when body completes. The escape is disarmed again afterwards.
-template <class Body> int SerializationContext_runWithEscape(SerializationContext& context, Body&& body) {
+template <class Context, class Body> int Serialization_runWithEscape(Context& context, Body&& body) {
     const bool wasArmed = context.errorEscape;
     context.errorEscape = true;
     try {
         body();
     } catch (const SerializationEscape& escape) {
-        if (escape.context != &context) {
-            context.errorEscape = wasArmed;
-            throw;
-        }
         context.errorEscape = wasArmed;
+        if (escape.context != &context) {
+            throw; // another context's escape, armed further out
+        }
         return escape.status;
     }
     context.errorEscape = wasArmed;
     return 0;
 }
 
+template <class Body> int SerializationContext_runWithEscape(SerializationContext& context, Body&& body) {
+    return Serialization_runWithEscape(context, body);
+}
+
 template <class Body> int DeserializationContext_runWithEscape(DeserializationContext& context, Body&& body) {
-    const bool wasArmed = context.errorEscape;
-    context.errorEscape = true;
-    try {
-        body();
-    } catch (const SerializationEscape& escape) {
-        if (escape.context != &context) {
-            context.errorEscape = wasArmed;
-            throw;
-        }
-        context.errorEscape = wasArmed;
-        return escape.status;
-    }
-    context.errorEscape = wasArmed;
-    return 0;
+    return Serialization_runWithEscape(context, body);
 }

@@ -1,4 +1,5 @@
 #include "data/SerializationContext.h"
+#include "data/JSONDeserializationContext.h"
 #include "data/JSONSerializationContext.h"
 
 #include <gtest/gtest.h>
@@ -84,4 +85,28 @@ TEST(SerializationEscape, OffByDefaultAndLeavesAtFirstErrorWhenArmed) {
                                                      clean.endArray();
                                                  }),
               0);
+}
+
+TEST(SerializationEscape, ReadingLeavesAtFirstErrorAndNestedEscapesReachTheirOwnContext) {
+    const char text[] = "{\"a\":1}";
+    std::unique_ptr<JSONDeserializationContext> reader = JSONDeserializationContext_createWithString(text, 7);
+    int value = -1;
+    const int code = DeserializationContext_runWithEscape(*reader, [&] {
+        reader->beginStructure(nullptr);
+        value = reader->readInt32("a");
+        reader->readString("a");
+        value = 99;
+    });
+    EXPECT_EQ(code, SERIALIZATION_ERROR_WRONG_TYPE);
+    EXPECT_EQ(value, 1);
+
+    // An inner escape region for one context does not swallow the escape of another.
+    JSONSerializationContext outer;
+    JSONSerializationContext inner;
+    int innerCode = -1;
+    const int outerCode = SerializationContext_runWithEscape(
+        outer, [&] { innerCode = SerializationContext_runWithEscape(inner, [&] { outer.endArray(); }); });
+    EXPECT_EQ(outerCode, SERIALIZATION_ERROR_TOO_MANY_ENDS);
+    EXPECT_EQ(innerCode, -1);
+    EXPECT_EQ(inner.status, 0);
 }

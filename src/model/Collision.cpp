@@ -9,6 +9,50 @@
 #include "model/CollisionInternal.h"
 #include "model/PlayerModel.h"
 
+namespace {
+
+// The hot paths of the searches, kept in this file so that they inline; the public functions below are
+// these same rules.
+inline bool isFreeMovingKind(int32_t type) {
+    return type == BLOCK_TYPE_MOVING || type == BLOCK_TYPE_FLOATING || type == BLOCK_TYPE_PUSHABLE ||
+           type == BLOCK_TYPE_ICE || type == BLOCK_TYPE_FALLING;
+}
+
+inline PixelPoint blockCentre(const Block& block) {
+    if (isFreeMovingKind(block.type)) {
+        return {block.x, block.y};
+    }
+    return {static_cast<float>(TILE_SIZE * block.tileX + TILE_SIZE / 2),
+            static_cast<float>(TILE_SIZE * block.tileY + TILE_SIZE / 2)};
+}
+
+inline PixelRect blockRect(const Block& block) {
+    const PixelPoint centre = blockCentre(block);
+    return {centre.x - 8.0f, centre.x + 8.0f, centre.y - 8.0f, centre.y + 8.0f};
+}
+
+// rectTouch when touch is set, rectCollision otherwise.
+inline bool inContact(const PixelRect& a, const PixelRect& b, int32_t direction, bool touch) {
+    switch (direction) {
+    case DIRECTION_LEFT:
+        return (touch ? a.xMin <= b.xMax : a.xMin < b.xMax) && a.xMin > b.xMax - 8.0f && b.yMax > a.yMin &&
+               a.yMax > b.yMin;
+    case DIRECTION_RIGHT:
+        return (touch ? a.xMax >= b.xMin : a.xMax > b.xMin) && a.xMax < b.xMin + 8.0f && b.yMax > a.yMin &&
+               a.yMax > b.yMin;
+    case DIRECTION_UP:
+        return (touch ? a.yMin <= b.yMax : a.yMin < b.yMax) && a.yMin > b.yMax - 8.0f && b.xMax > a.xMin &&
+               a.xMax > b.xMin;
+    case DIRECTION_DOWN:
+        return (touch ? a.yMax >= b.yMin : a.yMax > b.yMin) && a.yMax < b.yMin + 8.0f && b.xMax > a.xMin &&
+               a.xMax > b.xMin;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 TouchedBlock touchedBlocks[TOUCHED_BLOCKS_MAX];
 int32_t numberOfTouchedBlocks = 0;
 
@@ -107,7 +151,7 @@ int32_t oppositeDirection(int32_t direction) {
 
 // The rectangle of an obstacle entry: a block, or the player for nullptr.
 PixelRect obstacleRect(const PhysicsScope& scope, const Block* block) {
-    return block != nullptr ? getBlockPixelRect(*block) : getPlayerPixelRect(scope.player);
+    return block != nullptr ? blockRect(*block) : getPlayerPixelRect(scope.player);
 }
 
 // Free distance from the mover to the obstacle along the direction of travel.
@@ -153,9 +197,9 @@ float pushPlayer(PhysicsScope& scope, int32_t direction, bool dryRun, float dist
     for (int32_t index = count - 1; index >= 0; index--) {
         Block* obstacle = obstacles[index];
         touchedBlocks_append(*obstacle);
-        const float gap = direction == DIRECTION_UP ? 0.0f
-                                                    : gapBetween(getPlayerPixelRect(scope.player),
-                                                                 getBlockPixelRect(*obstacle), direction);
+        const float gap = direction == DIRECTION_UP
+                              ? 0.0f
+                              : gapBetween(getPlayerPixelRect(scope.player), blockRect(*obstacle), direction);
         result = PhysicsScope_pushBlock(scope, obstacle, direction, dryRun, result - gap) + gap;
         if (result <= 0.0f) {
             ok = false;
@@ -178,7 +222,7 @@ float pushMovingBlock(PhysicsScope& scope, Block& mover, int32_t direction, bool
     bool blocked = count == -1;
     for (int32_t index = count - 1; index >= 0; index--) {
         Block* obstacle = obstacles[index];
-        const float gap = gapBetween(getBlockPixelRect(mover), obstacleRect(scope, obstacle), direction);
+        const float gap = gapBetween(blockRect(mover), obstacleRect(scope, obstacle), direction);
         const float reached = PhysicsScope_pushBlock(scope, obstacle, direction, dryRun, result - gap) + gap;
         // Riding blocks pushed upwards go along; any block in the way otherwise turns the carrier round.
         if (reached < distance || reached <= 0.0f || (direction != DIRECTION_UP && obstacle != nullptr)) {
@@ -196,7 +240,7 @@ float pushMovingBlock(PhysicsScope& scope, Block& mover, int32_t direction, bool
         return 0.0f;
     }
     mover.direction = blocked && !dryRun ? oppositeDirection(direction) : direction;
-    const PixelRect rect = getBlockPixelRect(mover);
+    const PixelRect rect = blockRect(mover);
     if ((direction == DIRECTION_RIGHT && rect.xMin + result > 496.0f) ||
         (direction == DIRECTION_LEFT && rect.xMin - result < 0.0f) ||
         (direction == DIRECTION_UP && rect.yMin - result < 0.0f) ||
@@ -231,7 +275,7 @@ float pushLooseBlock(PhysicsScope& scope, Block& mover, int32_t direction, bool 
     float result = distance;
     if (count == -1) {
         // It would leave the level sideways: it goes as far as the edge.
-        const PixelRect rect = getBlockPixelRect(mover);
+        const PixelRect rect = blockRect(mover);
         switch (direction) {
         case DIRECTION_RIGHT:
             result = 512.0f - rect.xMax;
@@ -253,7 +297,7 @@ float pushLooseBlock(PhysicsScope& scope, Block& mover, int32_t direction, bool 
         bool ok = true;
         for (int32_t index = count - 1; index >= 0; index--) {
             Block* obstacle = obstacles[index];
-            const float gap = gapBetween(getBlockPixelRect(mover), obstacleRect(scope, obstacle), direction);
+            const float gap = gapBetween(blockRect(mover), obstacleRect(scope, obstacle), direction);
             if (mover.type == BLOCK_TYPE_ICE && obstacle != nullptr && obstacle->type == BLOCK_TYPE_FIRE) {
                 melt(mover, *obstacle);
                 break;
@@ -347,16 +391,11 @@ bool isBlockSolid(const Block& block, uint32_t tick, float waterLevel) {
 }
 
 PixelPoint getBlockPixelCenter(const Block& block) {
-    if (BlockType_isFreeMoving(block.type)) {
-        return {block.x, block.y};
-    }
-    return {static_cast<float>(TILE_SIZE * block.tileX + TILE_SIZE / 2),
-            static_cast<float>(TILE_SIZE * block.tileY + TILE_SIZE / 2)};
+    return blockCentre(block);
 }
 
 PixelRect getBlockPixelRect(const Block& block) {
-    const PixelPoint centre = getBlockPixelCenter(block);
-    return {centre.x - 8.0f, centre.x + 8.0f, centre.y - 8.0f, centre.y + 8.0f};
+    return blockRect(block);
 }
 
 PixelPoint getPowerupPixelCenter(const Powerup& powerup) {
@@ -374,33 +413,11 @@ PixelRect getPlayerPixelRect(const PlayerModel& player) {
 }
 
 bool rectCollision(const PixelRect& a, const PixelRect& b, int32_t direction) {
-    switch (direction) {
-    case DIRECTION_LEFT:
-        return a.xMin < b.xMax && a.xMin > b.xMax - 8.0f && b.yMax > a.yMin && a.yMax > b.yMin;
-    case DIRECTION_RIGHT:
-        return a.xMax > b.xMin && a.xMax < b.xMin + 8.0f && b.yMax > a.yMin && a.yMax > b.yMin;
-    case DIRECTION_UP:
-        return a.yMin < b.yMax && a.yMin > b.yMax - 8.0f && b.xMax > a.xMin && a.xMax > b.xMin;
-    case DIRECTION_DOWN:
-        return a.yMax > b.yMin && a.yMax < b.yMin + 8.0f && b.xMax > a.xMin && a.xMax > b.xMin;
-    default:
-        return false;
-    }
+    return inContact(a, b, direction, false);
 }
 
 bool rectTouch(const PixelRect& a, const PixelRect& b, int32_t direction) {
-    switch (direction) {
-    case DIRECTION_LEFT:
-        return a.xMin <= b.xMax && a.xMin > b.xMax - 8.0f && b.yMax > a.yMin && a.yMax > b.yMin;
-    case DIRECTION_RIGHT:
-        return a.xMax >= b.xMin && a.xMax < b.xMin + 8.0f && b.yMax > a.yMin && a.yMax > b.yMin;
-    case DIRECTION_UP:
-        return a.yMin <= b.yMax && a.yMin > b.yMax - 8.0f && b.xMax > a.xMin && a.xMax > b.xMin;
-    case DIRECTION_DOWN:
-        return a.yMax >= b.yMin && a.yMax < b.yMin + 8.0f && b.xMax > a.xMin && a.xMax > b.xMin;
-    default:
-        return false;
-    }
+    return inContact(a, b, direction, true);
 }
 
 // ---- Scope and its index of free-moving blocks ----
@@ -409,84 +426,105 @@ namespace {
 
 bool linearSearch = false;
 
-int32_t bucketAt(int32_t column, int32_t row) {
-    return (column + 1) + PHYSICS_BUCKET_COLUMNS * (row + 1);
-}
-
 int32_t slotOf(const PhysicsScope& scope, const Block& block) {
     return static_cast<int32_t>(&block - scope.level.blocks);
 }
 
-// The bucket of the tile holding the block's centre. A block overlapping tile (c, r) has its centre strictly
-// within 8 pixels of that tile, so in one of the tiles c - 1 to c + 1, r - 1 to r + 1.
-int32_t bucketFor(const Block& block) {
-    const double column = std::floor(static_cast<double>(block.x) / 16.0);
-    const double row = std::floor(static_cast<double>(block.y) / 16.0);
-    if (!(column >= -1.0 && column <= LEVEL_WIDTH && row >= -1.0 && row <= LEVEL_HEIGHT)) {
-        return PHYSICS_BUCKET_OUTSIDE;
+// The tiles (first and count) that a block's 16-pixel extent starting at edge overlaps, touching edges
+// excluded: the tiles t with edge < 16 t + 16 and edge + 16 > 16 t, as the level model tests them in double
+// (where these divisions are exact), that is floor(edge / 16) to ceil(edge / 16). An extent that is not a
+// number, or lies too far out to reach the grid, overlaps nothing.
+void overlappedTiles(double edge, int32_t& first, int8_t& count) {
+    const double tiles = edge / 16.0;
+    if (!(tiles > -100000.0 && tiles < 100000.0)) {
+        first = 0;
+        count = 0;
+        return;
     }
-    return bucketAt(static_cast<int32_t>(column), static_cast<int32_t>(row));
+    const int32_t whole = static_cast<int32_t>(tiles);
+    first = tiles < whole ? whole - 1 : whole;
+    const int32_t last = tiles > whole ? whole + 1 : whole;
+    count = static_cast<int8_t>(last - first + 1);
 }
 
-void bucketInsert(PhysicsScope& scope, int32_t slot, int32_t bucket) {
-    const int16_t head = scope.bucketHead[bucket];
-    scope.bucketNext[slot] = head;
-    scope.bucketPrevious[slot] = -1;
-    if (head >= 0) {
-        scope.bucketPrevious[head] = static_cast<int16_t>(slot);
-    }
-    scope.bucketHead[bucket] = static_cast<int16_t>(slot);
-    scope.bucketOfSlot[slot] = static_cast<int16_t>(bucket);
+bool isGridTile(int32_t column, int32_t row) {
+    return column >= 0 && column < LEVEL_WIDTH && row >= 0 && row < LEVEL_HEIGHT;
 }
 
-void bucketRemove(PhysicsScope& scope, int32_t slot) {
-    const int32_t bucket = scope.bucketOfSlot[slot];
-    const int16_t next = scope.bucketNext[slot];
-    const int16_t previous = scope.bucketPrevious[slot];
-    if (previous >= 0) {
-        scope.bucketNext[previous] = next;
-    } else {
-        scope.bucketHead[bucket] = next;
+// Links or unlinks every node of the slot in the lists of the grid tiles it overlaps.
+void linkBlock(PhysicsScope& scope, int32_t slot) {
+    for (int32_t dy = 0; dy < scope.rowCount[slot]; dy++) {
+        for (int32_t dx = 0; dx < scope.columnCount[slot]; dx++) {
+            const int32_t column = scope.firstColumn[slot] + dx;
+            const int32_t row = scope.firstRow[slot] + dy;
+            if (!isGridTile(column, row)) {
+                continue;
+            }
+            const int16_t node = static_cast<int16_t>(PHYSICS_NODES_PER_BLOCK * slot + 2 * dy + dx);
+            // Slot order: behind every node of a lower slot.
+            int16_t* link = &scope.tileHead[column + LEVEL_WIDTH * row];
+            while (*link >= 0 && *link / PHYSICS_NODES_PER_BLOCK < slot) {
+                link = &scope.nodeNext[*link];
+            }
+            scope.nodeNext[node] = *link;
+            *link = node;
+        }
     }
-    if (next >= 0) {
-        scope.bucketPrevious[next] = previous;
+}
+
+void unlinkBlock(PhysicsScope& scope, int32_t slot) {
+    for (int32_t dy = 0; dy < scope.rowCount[slot]; dy++) {
+        for (int32_t dx = 0; dx < scope.columnCount[slot]; dx++) {
+            const int32_t column = scope.firstColumn[slot] + dx;
+            const int32_t row = scope.firstRow[slot] + dy;
+            if (!isGridTile(column, row)) {
+                continue;
+            }
+            const int16_t node = static_cast<int16_t>(PHYSICS_NODES_PER_BLOCK * slot + 2 * dy + dx);
+            int16_t* link = &scope.tileHead[column + LEVEL_WIDTH * row];
+            while (*link >= 0 && *link != node) {
+                link = &scope.nodeNext[*link];
+            }
+            if (*link == node) {
+                *link = scope.nodeNext[node];
+            }
+        }
+    }
+}
+
+// The tiles the block overlaps now.
+void overlappedTileRange(const Block& block, int32_t& firstColumn, int32_t& firstRow, int8_t& columnCount,
+                         int8_t& rowCount) {
+    overlappedTiles(static_cast<double>(block.x) - 8.0, firstColumn, columnCount);
+    overlappedTiles(static_cast<double>(block.y) - 8.0, firstRow, rowCount);
+    if (columnCount == 0 || rowCount == 0) {
+        firstColumn = 0;
+        firstRow = 0;
+        columnCount = 0;
+        rowCount = 0;
     }
 }
 
 void blockMoved(PhysicsScope& scope, const Block& block) {
     const int32_t slot = slotOf(scope, block);
-    if (slot < 0 || slot >= BLOCK_COUNT || scope.bucketOfSlot[slot] < 0) {
+    if (slot < 0 || slot >= BLOCK_COUNT || !scope.indexed[slot]) {
         return;
     }
-    const int32_t bucket = bucketFor(block);
-    if (bucket != scope.bucketOfSlot[slot]) {
-        bucketRemove(scope, slot);
-        bucketInsert(scope, slot, bucket);
+    int32_t firstColumn = 0;
+    int32_t firstRow = 0;
+    int8_t columnCount = 0;
+    int8_t rowCount = 0;
+    overlappedTileRange(block, firstColumn, firstRow, columnCount, rowCount);
+    if (firstColumn == scope.firstColumn[slot] && firstRow == scope.firstRow[slot] &&
+        columnCount == scope.columnCount[slot] && rowCount == scope.rowCount[slot]) {
+        return; // still in the same tiles, which is the usual case
     }
-}
-
-// The tiles (first to last) that a block's 16-pixel extent starting at edge overlaps, touching edges
-// excluded: the tiles t with edge < 16 t + 16 and edge + 16 > 16 t, as the level model tests them in double
-// (where these divisions are exact). An extent that is not a number overlaps nothing.
-void overlappedTiles(double edge, int32_t& first, int32_t& last) {
-    const double tiles = edge / 16.0;
-    if (!(tiles > -100000.0 && tiles < 100000.0)) {
-        first = 1;
-        last = 0;
-        return;
-    }
-    // floor(tiles - 1) + 1 and ceil(tiles + 1) - 1, without calls to floor and ceil.
-    const int32_t whole = static_cast<int32_t>(tiles);
-    first = tiles < whole ? whole - 1 : whole;
-    last = tiles > whole ? whole + 1 : whole;
-}
-
-FreeBlockWindow::Entry windowEntry(const Block& block, int32_t slot) {
-    FreeBlockWindow::Entry entry;
-    entry.slot = slot;
-    overlappedTiles(static_cast<double>(block.x) - 8.0, entry.firstColumn, entry.lastColumn);
-    overlappedTiles(static_cast<double>(block.y) - 8.0, entry.firstRow, entry.lastRow);
-    return entry;
+    unlinkBlock(scope, slot);
+    scope.firstColumn[slot] = firstColumn;
+    scope.firstRow[slot] = firstRow;
+    scope.columnCount[slot] = columnCount;
+    scope.rowCount[slot] = rowCount;
+    linkBlock(scope, slot);
 }
 
 } // namespace
@@ -496,8 +534,8 @@ PhysicsScope::PhysicsScope(LevelModel& level, PlayerModel& player, uint32_t tick
 
 PhysicsScope::PhysicsScope(LevelModel& level, PlayerModel& player, uint32_t tick, bool indexNow)
     : level(level), player(player), tick(tick) {
-    std::fill(std::begin(bucketHead), std::end(bucketHead), static_cast<int16_t>(-1));
-    std::fill(std::begin(bucketOfSlot), std::end(bucketOfSlot), static_cast<int16_t>(-1));
+    std::fill(std::begin(tileHead), std::end(tileHead), static_cast<int16_t>(-1));
+    std::fill(std::begin(indexed), std::end(indexed), false);
     if (indexNow) {
         for (int32_t slot = 0; slot < BLOCK_COUNT; slot++) {
             PhysicsScope_indexBlock(*this, slot);
@@ -512,8 +550,14 @@ void PhysicsScope_indexBlock(PhysicsScope& scope, int32_t slot) {
     case BLOCK_TYPE_PUSHABLE:
     case BLOCK_TYPE_ICE:
     case BLOCK_TYPE_FALLING:
+        if (scope.indexed[slot]) {
+            return;
+        }
         scope.freeBlockSlots[scope.freeBlockCount++] = static_cast<int16_t>(slot);
-        bucketInsert(scope, slot, bucketFor(scope.level.blocks[slot]));
+        scope.indexed[slot] = true;
+        overlappedTileRange(scope.level.blocks[slot], scope.firstColumn[slot], scope.firstRow[slot],
+                            scope.columnCount[slot], scope.rowCount[slot]);
+        linkBlock(scope, slot);
         break;
     default:
         break;
@@ -535,71 +579,27 @@ void PhysicsScope_setBlockY(PhysicsScope& scope, Block& block, float y) {
     blockMoved(scope, block);
 }
 
-void PhysicsScope_collectWindow(const PhysicsScope& scope, int32_t firstColumn, int32_t lastColumn,
-                                int32_t firstRow, int32_t lastRow, FreeBlockWindow& window) {
-    window.count = 0;
-    if (linearSearch) {
-        for (int32_t index = 0; index < scope.freeBlockCount; index++) {
-            const int32_t slot = scope.freeBlockSlots[index];
-            window.entries[window.count++] = windowEntry(scope.level.blocks[slot], slot);
-        }
-        return;
+int32_t PhysicsScope_freeBlocksAtTile(const PhysicsScope& scope, int32_t tileX, int32_t tileY,
+                                      Block** blocks) {
+    if (!isGridTile(tileX, tileY)) {
+        return 0;
     }
-    const auto collect = [&](int32_t bucket) {
-        for (int32_t slot = scope.bucketHead[bucket]; slot >= 0; slot = scope.bucketNext[slot]) {
-            const FreeBlockWindow::Entry entry = windowEntry(scope.level.blocks[slot], slot);
-            if (entry.lastColumn < firstColumn || entry.firstColumn > lastColumn ||
-                entry.lastRow < firstRow || entry.firstRow > lastRow) {
-                continue; // overlaps none of the window's tiles
-            }
-            // Slot order, as a scan of the whole level lists them.
-            int32_t position = window.count++;
-            while (position > 0 && window.entries[position - 1].slot > slot) {
-                window.entries[position] = window.entries[position - 1];
-                position--;
-            }
-            window.entries[position] = entry;
-        }
-    };
-    // A block overlapping a tile has its centre in that tile or one of its eight neighbours.
-    bool outside = false;
-    for (int32_t row = firstRow - 1; row <= lastRow + 1; row++) {
-        for (int32_t column = firstColumn - 1; column <= lastColumn + 1; column++) {
-            if (column < -1 || column > LEVEL_WIDTH || row < -1 || row > LEVEL_HEIGHT) {
-                outside = true;
-            } else {
-                collect(bucketAt(column, row));
-            }
-        }
-    }
-    if (outside) {
-        collect(PHYSICS_BUCKET_OUTSIDE);
-    }
-}
-
-int32_t PhysicsScope_windowBlocksAtTile(const PhysicsScope& scope, const FreeBlockWindow& window,
-                                        int32_t tileX, int32_t tileY, Block** blocks) {
     int32_t count = 0;
-    for (int32_t index = 0; index < window.count; index++) {
-        const FreeBlockWindow::Entry& entry = window.entries[index];
-        if (tileX < entry.firstColumn || tileX > entry.lastColumn || tileY < entry.firstRow ||
-            tileY > entry.lastRow) {
-            continue;
+    if (linearSearch) {
+        for (const BlockRef* ref = LevelModel_getBlockRefsOccupyingTilePosition(scope.level, tileX, tileY);
+             ref != nullptr; ref = ref->next) {
+            blocks[count++] = &scope.level.blocks[ref->tileX + LEVEL_WIDTH * ref->tileY];
         }
-        blocks[count++] = &scope.level.blocks[entry.slot];
+        return count;
+    }
+    for (int32_t node = scope.tileHead[tileX + LEVEL_WIDTH * tileY]; node >= 0; node = scope.nodeNext[node]) {
+        blocks[count++] = &scope.level.blocks[node / PHYSICS_NODES_PER_BLOCK];
         if (count >= BLOCK_REF_COUNT_MAX) {
             std::fputs("Warning: blockRefCount >= BLOCK_REF_COUNT_MAX!\n", stdout);
             break;
         }
     }
     return count;
-}
-
-int32_t PhysicsScope_freeBlocksAtTile(const PhysicsScope& scope, int32_t tileX, int32_t tileY,
-                                      Block** blocks) {
-    FreeBlockWindow window;
-    PhysicsScope_collectWindow(scope, tileX, tileX, tileY, tileY, window);
-    return PhysicsScope_windowBlocksAtTile(scope, window, tileX, tileY, blocks);
 }
 
 // ---- Obstacle search ----
@@ -622,8 +622,8 @@ int16_t PhysicsScope_detectCollision(PhysicsScope& scope, Block* mover, int32_t 
 
     if (!moverIsPlayer) {
         // 1. Where the block would be.
-        candidate = getBlockPixelRect(*mover);
-        PixelPoint centre = getBlockPixelCenter(*mover);
+        candidate = blockRect(*mover);
+        PixelPoint centre = blockCentre(*mover);
         switch (direction) {
         case DIRECTION_LEFT:
             candidate.xMin -= distance;
@@ -661,7 +661,7 @@ int16_t PhysicsScope_detectCollision(PhysicsScope& scope, Block* mover, int32_t 
 
         // 2. The player is an obstacle too; a block moving sideways only pushes the player with a top edge
         // above the player's centre.
-        if (rectTouch(candidate, playerRect, direction) &&
+        if (inContact(candidate, playerRect, direction, true) &&
             (!isHorizontal(direction) || candidate.yMin < player.y)) {
             obstacles[count++] = nullptr;
             if (maxCount <= 1) {
@@ -721,8 +721,7 @@ int16_t PhysicsScope_detectCollision(PhysicsScope& scope, Block* mover, int32_t 
 
     // The player meets edges that just touch; blocks only what they move into.
     const auto hits = [&](const PixelRect& other) {
-        return moverIsPlayer ? rectTouch(candidate, other, direction)
-                             : rectCollision(candidate, other, direction);
+        return inContact(candidate, other, direction, moverIsPlayer);
     };
 
     // 4. At most one slot-bound block: the first solid one of the slots ahead.
@@ -773,7 +772,7 @@ int16_t PhysicsScope_detectCollision(PhysicsScope& scope, Block* mover, int32_t 
             if (slot == nullptr || slot == mover || !isBlockSolid(*slot, scope.tick, level.waterLevel)) {
                 continue;
             }
-            if (hits(getBlockPixelRect(*slot))) {
+            if (hits(blockRect(*slot))) {
                 obstacles[count++] = slot;
                 if (count >= maxCount) {
                     return count;
@@ -803,8 +802,6 @@ int16_t PhysicsScope_detectCollision(PhysicsScope& scope, Block* mover, int32_t 
         break;
     }
     Block* found[BLOCK_REF_COUNT_MAX];
-    FreeBlockWindow window;
-    PhysicsScope_collectWindow(scope, firstColumn, lastColumn, firstRow, lastRow, window);
     for (int32_t row = firstRow; row <= lastRow; row++) {
         if (row < 0 || row >= LEVEL_HEIGHT) {
             continue;
@@ -813,16 +810,16 @@ int16_t PhysicsScope_detectCollision(PhysicsScope& scope, Block* mover, int32_t 
             if (column < 0 || column >= LEVEL_WIDTH) {
                 continue;
             }
-            const int32_t foundCount = PhysicsScope_windowBlocksAtTile(scope, window, column, row, found);
+            const int32_t foundCount = PhysicsScope_freeBlocksAtTile(scope, column, row, found);
             for (int32_t index = 0; index < foundCount; index++) {
                 Block* block = found[index];
                 if (block == mover) {
                     continue;
                 }
-                PixelRect rect = getBlockPixelRect(*block);
+                PixelRect rect = blockRect(*block);
                 if (thinFreeBlocks && isPushableBlockType(block->type)) {
                     // Riders are carried only when their centre line rests on the carrier.
-                    const float centreX = getBlockPixelCenter(*block).x;
+                    const float centreX = blockCentre(*block).x;
                     rect.xMin = centreX;
                     rect.xMax = centreX;
                 }

@@ -14,16 +14,13 @@ struct PlayerModel;
 constexpr int32_t PHYSICS_PUSH_DEPTH_MAX = 1024;
 
 // One tick's view of the level for the obstacle searches. Block kinds only change in the clean-up at the
-// start of a simulation step, so the free-moving blocks are indexed once per scope: each is kept in the
-// bucket of the tile holding its centre, and every move
-// of a block within the scope goes through PhysicsScope_moveBlock or PhysicsScope_setBlockY, which keep the
-// buckets up to date. A search then looks at a 3 by 3 patch of buckets instead of all 960 slots.
-// Buckets cover the grid and a margin of one tile all round: a block whose centre lies further out cannot
-// overlap a tile of the grid, and waits in the one outside bucket.
-constexpr int32_t PHYSICS_BUCKET_COLUMNS = LEVEL_WIDTH + 2;
-constexpr int32_t PHYSICS_BUCKET_ROWS = LEVEL_HEIGHT + 2;
-constexpr int32_t PHYSICS_BUCKET_OUTSIDE = PHYSICS_BUCKET_COLUMNS * PHYSICS_BUCKET_ROWS;
-constexpr int32_t PHYSICS_BUCKET_COUNT = PHYSICS_BUCKET_OUTSIDE + 1;
+// start of a simulation step, so the free-moving blocks are indexed once per scope: every tile of the grid
+// keeps the list of the free-moving blocks whose rectangle overlaps it, in slot order, and every move of a
+// block within the scope goes through PhysicsScope_moveBlock or PhysicsScope_setBlockY, which keep the
+// lists up to date. A search then reads the lists of its tiles instead of scanning all 960 slots.
+// A 16-pixel rectangle overlaps at most two columns and two rows (touching edges excluded), so a block
+// sits in at most four lists; its list nodes are numbered 4 slot + (the tile's place in its 2 by 2 patch).
+constexpr int32_t PHYSICS_NODES_PER_BLOCK = 4;
 
 struct PhysicsScope {
     LevelModel& level;
@@ -32,10 +29,16 @@ struct PhysicsScope {
     int32_t pushDepth = 0;
     int32_t freeBlockCount = 0;
     int16_t freeBlockSlots[BLOCK_COUNT]; // ascending
-    int16_t bucketHead[PHYSICS_BUCKET_COUNT];
-    int16_t bucketNext[BLOCK_COUNT];
-    int16_t bucketPrevious[BLOCK_COUNT];
-    int16_t bucketOfSlot[BLOCK_COUNT]; // -1: not a free-moving block
+    bool indexed[BLOCK_COUNT];           // the slot holds an indexed free-moving block
+    // The tiles the indexed block overlaps, by the level model's test: columns firstColumn to
+    // firstColumn + columnCount - 1 (at most 2), likewise for rows; counts of 0 for none. Tiles off the grid
+    // are counted here but have no list.
+    int32_t firstColumn[BLOCK_COUNT];
+    int32_t firstRow[BLOCK_COUNT];
+    int8_t columnCount[BLOCK_COUNT];
+    int8_t rowCount[BLOCK_COUNT];
+    int16_t tileHead[BLOCK_COUNT]; // first node of each tile's list, -1 for none
+    int16_t nodeNext[BLOCK_COUNT * PHYSICS_NODES_PER_BLOCK];
 
     // Indexes the free-moving blocks of the level as it is now.
     PhysicsScope(LevelModel& level, PlayerModel& player, uint32_t tick);
@@ -52,31 +55,12 @@ void PhysicsScope_indexBlock(PhysicsScope& scope, int32_t slot);
 // rest of the tick, as no block changes kind until the next clean-up.
 void LevelModel_updateInScope(PhysicsScope& scope);
 
-// The free-moving blocks that may overlap a rectangle of tiles, in slot order: the candidates for a search
-// that looks at those tiles.
-struct FreeBlockWindow {
-    struct Entry {
-        int32_t slot;
-        // The tiles the block overlaps, by the same test as the level model's.
-        int32_t firstColumn;
-        int32_t lastColumn;
-        int32_t firstRow;
-        int32_t lastRow;
-    };
-    int32_t count = 0;
-    Entry entries[BLOCK_COUNT];
-};
-void PhysicsScope_collectWindow(const PhysicsScope& scope, int32_t firstColumn, int32_t lastColumn,
-                                int32_t firstRow, int32_t lastRow, FreeBlockWindow& window);
-// The free-moving blocks of the window overlapping tile (tileX, tileY), which must lie in the window's
-// rectangle: the same blocks, order, limit and warning as LevelModel_getBlockRefsOccupyingTilePosition,
-// written to blocks (room for BLOCK_REF_COUNT_MAX). Answers their number.
-int32_t PhysicsScope_windowBlocksAtTile(const PhysicsScope& scope, const FreeBlockWindow& window,
-                                        int32_t tileX, int32_t tileY, Block** blocks);
-// The same for one tile.
+// The free-moving blocks overlapping tile (tileX, tileY): the same blocks, order, limit and warning as
+// LevelModel_getBlockRefsOccupyingTilePosition, written to blocks (room for BLOCK_REF_COUNT_MAX). Answers
+// their number; 0 for a tile outside the grid.
 int32_t PhysicsScope_freeBlocksAtTile(const PhysicsScope& scope, int32_t tileX, int32_t tileY,
                                       Block** blocks);
-// For tests: let windows hold every free-moving block instead of looking at the buckets.
+// For tests: take the lists from LevelModel_getBlockRefsOccupyingTilePosition instead of the index.
 void PhysicsScope_setLinearSearch(bool linear);
 
 // Moves a block's pixel centre by distance in direction, or sets its centre's y, keeping the index right.

@@ -96,15 +96,12 @@ Block* highestFreeGround(PhysicsScope& scope, Block* candidate) {
     const PlayerModel& player = scope.player;
     const PixelRect playerRect = getPlayerPixelRect(player);
     Block* found[BLOCK_REF_COUNT_MAX];
-    FreeBlockWindow window;
-    PhysicsScope_collectWindow(scope, player.tileX - 1, player.tileX + 1, player.tileY, player.tileY + 1,
-                               window);
     for (int32_t row = player.tileY; row <= player.tileY + 1 && row < LEVEL_HEIGHT; row++) {
         for (int32_t column = player.tileX - 1; column <= player.tileX + 1; column++) {
             if (column < 0 || column >= LEVEL_WIDTH) {
                 continue;
             }
-            const int32_t count = PhysicsScope_windowBlocksAtTile(scope, window, column, row, found);
+            const int32_t count = PhysicsScope_freeBlocksAtTile(scope, column, row, found);
             for (int32_t index = 0; index < count; index++) {
                 const PixelRect rect = getBlockPixelRect(*found[index]);
                 if (rectTouch(playerRect, rect, DIRECTION_DOWN) &&
@@ -174,9 +171,6 @@ Block* findWall(PhysicsScope& scope, const Overlaps& overlaps, int32_t direction
     const PixelRect playerRect = getPlayerPixelRect(player);
     const int32_t firstColumn = direction == DIRECTION_LEFT ? player.tileX - 1 : player.tileX;
     Block* found[BLOCK_REF_COUNT_MAX];
-    FreeBlockWindow window;
-    PhysicsScope_collectWindow(scope, firstColumn, firstColumn + 1, player.tileY - 1, player.tileY + 1,
-                               window);
     for (int32_t row = player.tileY - 1; row <= player.tileY + 1; row++) {
         if (row < 0 || row >= LEVEL_HEIGHT) {
             continue;
@@ -185,7 +179,7 @@ Block* findWall(PhysicsScope& scope, const Overlaps& overlaps, int32_t direction
             if (column < 0 || column >= LEVEL_WIDTH) {
                 continue;
             }
-            const int32_t count = PhysicsScope_windowBlocksAtTile(scope, window, column, row, found);
+            const int32_t count = PhysicsScope_freeBlocksAtTile(scope, column, row, found);
             for (int32_t index = 0; index < count; index++) {
                 if (rectCollision(playerRect, getBlockPixelRect(*found[index]), direction)) {
                     wall = found[index];
@@ -269,15 +263,12 @@ void resolveRising(PhysicsScope& scope, Overlaps& overlaps) {
     }
     const PixelRect playerRect = getPlayerPixelRect(player);
     Block* found[BLOCK_REF_COUNT_MAX];
-    FreeBlockWindow window;
-    PhysicsScope_collectWindow(scope, player.tileX - 1, player.tileX + 1, player.tileY - 1, player.tileY,
-                               window);
     for (int32_t row = player.tileY - 1; row <= player.tileY; row++) {
         for (int32_t column = player.tileX - 1; column <= player.tileX + 1; column++) {
             if (column < 0 || column >= LEVEL_WIDTH) {
                 continue;
             }
-            const int32_t count = PhysicsScope_windowBlocksAtTile(scope, window, column, row, found);
+            const int32_t count = PhysicsScope_freeBlocksAtTile(scope, column, row, found);
             for (int32_t index = 0; index < count; index++) {
                 const PixelRect rect = getBlockPixelRect(*found[index]);
                 if (rectTouch(playerRect, rect, DIRECTION_UP) &&

@@ -451,8 +451,9 @@ bool isGridTile(int32_t column, int32_t row) {
     return column >= 0 && column < LEVEL_WIDTH && row >= 0 && row < LEVEL_HEIGHT;
 }
 
-// Links or unlinks every node of the slot in the lists of the grid tiles it overlaps.
-void linkBlock(PhysicsScope& scope, int32_t slot) {
+// Links (or unlinks) every node of the slot into (or from) the lists of the grid tiles it overlaps. Lists
+// run in slot order: a node goes behind every node of a lower slot.
+void relinkBlock(PhysicsScope& scope, int32_t slot, bool link) {
     for (int32_t dy = 0; dy < scope.rowCount[slot]; dy++) {
         for (int32_t dx = 0; dx < scope.columnCount[slot]; dx++) {
             const int32_t column = scope.firstColumn[slot] + dx;
@@ -461,32 +462,15 @@ void linkBlock(PhysicsScope& scope, int32_t slot) {
                 continue;
             }
             const int16_t node = static_cast<int16_t>(PHYSICS_NODES_PER_BLOCK * slot + 2 * dy + dx);
-            // Slot order: behind every node of a lower slot.
-            int16_t* link = &scope.tileHead[column + LEVEL_WIDTH * row];
-            while (*link >= 0 && *link / PHYSICS_NODES_PER_BLOCK < slot) {
-                link = &scope.nodeNext[*link];
+            int16_t* place = &scope.tileHead[column + LEVEL_WIDTH * row];
+            while (*place >= 0 && (link ? *place / PHYSICS_NODES_PER_BLOCK < slot : *place != node)) {
+                place = &scope.nodeNext[*place];
             }
-            scope.nodeNext[node] = *link;
-            *link = node;
-        }
-    }
-}
-
-void unlinkBlock(PhysicsScope& scope, int32_t slot) {
-    for (int32_t dy = 0; dy < scope.rowCount[slot]; dy++) {
-        for (int32_t dx = 0; dx < scope.columnCount[slot]; dx++) {
-            const int32_t column = scope.firstColumn[slot] + dx;
-            const int32_t row = scope.firstRow[slot] + dy;
-            if (!isGridTile(column, row)) {
-                continue;
-            }
-            const int16_t node = static_cast<int16_t>(PHYSICS_NODES_PER_BLOCK * slot + 2 * dy + dx);
-            int16_t* link = &scope.tileHead[column + LEVEL_WIDTH * row];
-            while (*link >= 0 && *link != node) {
-                link = &scope.nodeNext[*link];
-            }
-            if (*link == node) {
-                *link = scope.nodeNext[node];
+            if (link) {
+                scope.nodeNext[node] = *place;
+                *place = node;
+            } else if (*place == node) {
+                *place = scope.nodeNext[node];
             }
         }
     }
@@ -519,12 +503,12 @@ void blockMoved(PhysicsScope& scope, const Block& block) {
         columnCount == scope.columnCount[slot] && rowCount == scope.rowCount[slot]) {
         return; // still in the same tiles, which is the usual case
     }
-    unlinkBlock(scope, slot);
+    relinkBlock(scope, slot, false);
     scope.firstColumn[slot] = firstColumn;
     scope.firstRow[slot] = firstRow;
     scope.columnCount[slot] = columnCount;
     scope.rowCount[slot] = rowCount;
-    linkBlock(scope, slot);
+    relinkBlock(scope, slot, true);
 }
 
 } // namespace
@@ -557,7 +541,7 @@ void PhysicsScope_indexBlock(PhysicsScope& scope, int32_t slot) {
         scope.indexed[slot] = true;
         overlappedTileRange(scope.level.blocks[slot], scope.firstColumn[slot], scope.firstRow[slot],
                             scope.columnCount[slot], scope.rowCount[slot]);
-        linkBlock(scope, slot);
+        relinkBlock(scope, slot, true);
         break;
     default:
         break;

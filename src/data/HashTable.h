@@ -51,6 +51,6 @@ bool hashDelete(HashTable& table, const char* key);
 size_t hashGetCount(const HashTable& table);
 // The table's own key pointers in bucket order (then stored order); the count also goes to outCount.
 // Empty, with an "Internal error: ..." line on standard error, if the key count is inconsistent.
-std::vector<const char*> hashGetKeys(const HashTable& table, size_t* outCount);
+std::vector<const char*> hashGetKeys(const HashTable& table, size_t* outCount = nullptr);
 // Keys copied and values copied with valueCopy, inserted in hashGetKeys order.
 std::unique_ptr<HashTable> hashCopy(const HashTable& table);

@@ -8,6 +8,8 @@
 
 #include <GL/glew.h>
 
+#include <unistd.h>
+
 #include <array>
 #include <set>
 #include <string>
@@ -177,11 +179,37 @@ TEST_F(TargetFrameTest, MouseEventsArriveInCanvasPixels) {
               mark);
 }
 
+// Waits (a few seconds at most) until the window manager has given the window that size.
+bool windowReaches(unsigned int width, unsigned int height) {
+    for (int attempt = 0; attempt < 300; attempt++) {
+        unsigned int currentWidth;
+        unsigned int currentHeight;
+        Shell_getWindowSize(&currentWidth, &currentHeight);
+        if (currentWidth == width && currentHeight == height) {
+            return true;
+        }
+        usleep(10000);
+    }
+    return false;
+}
+
 TEST_F(TargetFrameTest, AltEnterTogglesFullScreenInsteadOfAKey) {
+    unsigned int windowWidth;
+    unsigned int windowHeight;
+    Shell_getWindowSize(&windowWidth, &windowHeight);
+    unsigned int screenWidth;
+    unsigned int screenHeight;
+    Shell_getDisplayBounds(0, nullptr, nullptr, &screenWidth, &screenHeight);
+
     Target_keyDown(13, 40, KEY_MODIFIER_ALT, false);
     EXPECT_TRUE(Shell_isFullScreen());
+    // The later tests need the window back at its size, so the window manager's answers are awaited.
+    bool managed = windowReaches(screenWidth, screenHeight);
     Target_keyDown(13, 40, KEY_MODIFIER_ALT | KEY_MODIFIER_SHIFT, false);
     EXPECT_FALSE(Shell_isFullScreen());
+    if (managed) {
+        EXPECT_TRUE(windowReaches(windowWidth, windowHeight));
+    }
     EXPECT_EQ(events, (std::vector<std::string>{"fullscreened", "windowed"}));
     events.clear();
     Target_keyDown(13, 40, 0, true);

@@ -6,6 +6,8 @@
 #include <GL/glx.h>
 #include <X11/extensions/XTest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -286,12 +288,16 @@ TEST_F(ShellWindowTest, IdleLoopWakesUpForTheNextTimer) {
     bool fired = false;
     Shell_setTimer(
         0.05, false, [](unsigned int, void* context) { *static_cast<bool*>(context) = true; }, &fired);
+    // With no timer left the loop would rightly sleep until the next X event; this one ends that sleep.
+    unsigned int guard = Shell_setTimer(
+        0.2, true, [](unsigned int, void*) {}, nullptr);
     // Each waiting pass sleeps until an event or the timer; a wait that ignored the timer would hang here.
     for (int pass = 0; pass < 1000 && !fired; pass++) {
         Shell_mainLoopPass(true);
     }
     EXPECT_TRUE(fired);
-    EXPECT_EQ(Shell_timerCount(), 0u);
+    EXPECT_EQ(Shell_timerCount(), 1u);
+    Shell_cancelTimer(guard);
 }
 
 TEST_F(ShellWindowTest, RefusedCloseKeepsTheProgramRunning) {
@@ -310,7 +316,34 @@ TEST_F(ShellWindowTest, AgreedCloseEndsTheProcessWithStatusZero) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// Waits (a few seconds at most) until the window manager has given the window that size, so that the
+// tests after a full-screen change see the window at its own size again.
+bool windowReaches(unsigned int width, unsigned int height) {
+    for (int attempt = 0; attempt < 300; attempt++) {
+        unsigned int currentWidth;
+        unsigned int currentHeight;
+        Shell_getWindowSize(&currentWidth, &currentHeight);
+        if (currentWidth == width && currentHeight == height) {
+            return true;
+        }
+        usleep(10000);
+    }
+    return false;
+}
+
+void settleAfterToggling(unsigned int width, unsigned int height) {
+    unsigned int screenWidth;
+    unsigned int screenHeight;
+    Shell_getDisplayBounds(0, nullptr, nullptr, &screenWidth, &screenHeight);
+    if (windowReaches(screenWidth, screenHeight)) {
+        windowReaches(width, height);
+    }
+}
+
 TEST_F(ShellWindowTest, FullScreenRequestsAreSentOncePerChange) {
+    unsigned int width;
+    unsigned int height;
+    Shell_getWindowSize(&width, &height);
     unsigned int before = Shell_fullScreenRequestCount();
     Shell_exitFullScreen(); // windowed already: nothing is sent
     EXPECT_EQ(Shell_fullScreenRequestCount(), before);
@@ -321,6 +354,7 @@ TEST_F(ShellWindowTest, FullScreenRequestsAreSentOncePerChange) {
     Shell_exitFullScreen();
     EXPECT_FALSE(Shell_isFullScreen());
     EXPECT_EQ(Shell_fullScreenRequestCount(), before + 2);
+    settleAfterToggling(width, height);
 }
 
 TEST_F(ShellWindowTest, FullScreenVSyncWaitsForFullScreen) {
@@ -329,6 +363,9 @@ TEST_F(ShellWindowTest, FullScreenVSyncWaitsForFullScreen) {
         (!strstr(extensions, "GLX_EXT_swap_control") && !strstr(extensions, "GLX_SGI_swap_control"))) {
         GTEST_SKIP() << "no swap control extension";
     }
+    unsigned int width;
+    unsigned int height;
+    Shell_getWindowSize(&width, &height);
     Shell_setVSync(false, false);
     EXPECT_EQ(Shell_appliedSwapInterval(), 0);
     Shell_setVSync(true, true);
@@ -337,6 +374,7 @@ TEST_F(ShellWindowTest, FullScreenVSyncWaitsForFullScreen) {
     EXPECT_EQ(Shell_appliedSwapInterval(), 1);
     Shell_exitFullScreen();
     EXPECT_EQ(Shell_appliedSwapInterval(), 0);
+    settleAfterToggling(width, height);
 }
 
 TEST_F(ShellWindowTest, DisplayQueriesDescribeTheScreen) {
@@ -368,10 +406,14 @@ TEST_F(ShellWindowTest, CursorRequestsKeepTheirState) {
     Shell_setMouseDeltaMode(false);
     Shell_setCursor(7);
     XSync(Shell_getDisplay(), False);
-    // In relative mode the motion reports the distance from the centre of the 320 by 240 window.
+    // In relative mode the motion reports the distance from the centre of the window.
+    unsigned int width;
+    unsigned int height;
+    Shell_getWindowSize(&width, &height);
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0], "move 50,60");
-    EXPECT_EQ(reports[1], "move 40,-20");
+    EXPECT_EQ(reports[1], "move " + std::to_string(200 - static_cast<int>(width / 2)) + "," +
+                              std::to_string(100 - static_cast<int>(height / 2)));
 }
 
 } // namespace

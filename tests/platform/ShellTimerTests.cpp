@@ -47,7 +47,8 @@ TEST_F(ShellTimerTest, StarvedRepeatingTimerFiresOncePerPassUntilCaughtUp) {
     Firings firings;
     double interval = 1.0 / 60.0;
     add(interval, true, record, &firings);
-    double now = Shell_nextTimerFireTime() - interval + 0.1; // starved for a tenth of a second
+    // Starved for about a tenth of a second: due 0, 1, ... 5 sixtieths ago (clear of the 6/60 boundary).
+    double now = Shell_nextTimerFireTime() + 0.09;
     int passes = 0;
     size_t lastCount = 0;
     for (; passes < 20; passes++) {

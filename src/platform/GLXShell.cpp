@@ -492,7 +492,7 @@ bool Shell_createWindow(WindowConfiguration& configuration) {
     shell.context = glXCreateContext(shell.display, visual, nullptr, True);
     XFree(visual);
     if (!shell.context) {
-        fprintf(stderr, "Requested pixel format unavailable\n");
+        fprintf(stderr, "Error: glXCreateContext failed\n");
         return false;
     }
     glXMakeCurrent(shell.display, shell.window, shell.context);

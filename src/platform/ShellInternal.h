@@ -15,7 +15,7 @@ void Shell_initGTK(int* argc, char*** argv);
 // Opens the default display; false when there is none.
 bool Shell_openDisplay();
 // Start-up steps 5 to 11: visual, window, GLX context, swap interval, GL extension loader. Prints the
-// visual messages and answers false when no visual fits.
+// visual messages and answers false when no visual fits or no context can be made for it.
 bool Shell_createWindow(WindowConfiguration& configuration);
 _XDisplay* Shell_getDisplay();
 unsigned long Shell_getWindow(); // the X window id

@@ -78,4 +78,15 @@ TEST(PhysicsReview, IndexedSearchesMatchTheLevelModelOverWholeRuns) {
     }
 }
 
+// Resting on a floor the player's feet meet the top edge exactly, so walking on finds the new floor tile by
+// the "keeps standing" look-up, which makes it the standing block: touching it then applies its effect.
+TEST(PhysicsReview, WalkingOntoADeadlyFloorKills) {
+    auto level = makeLevel();
+    place(*level, 17, 29, BLOCK_TYPE_DEADLY);
+    const ReplayTrace run = runReplay(*level, "0 +right\n", 20);
+    EXPECT_EQ(run.result.outcome, REPLAY_OUTCOME_KILLED);
+    EXPECT_EQ(run.result.steps, 6); // the step at which the centre passes x = 272
+    EXPECT_EQ(run.steps.back().standing, 17 + 32 * 29);
+}
+
 } // namespace

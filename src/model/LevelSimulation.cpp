@@ -296,7 +296,9 @@ void LevelModel_updateInScope(PhysicsScope& scope) {
     int32_t activeCount = 0;
     for (int32_t slot = 0; slot < BLOCK_COUNT; slot++) {
         Block& block = level.blocks[slot];
-        block.carriedFlags = 0;
+        if (block.carriedFlags != 0) { // written only when set: most blocks are left untouched
+            block.carriedFlags = 0;
+        }
         if (block.destroyed) {
             block.type = BLOCK_TYPE_NONE;
             block.destroyed = false;

@@ -116,7 +116,6 @@ void drawShape(const TestPatternScreen& screen) {
 
 bool draw(Atom, void*, void* context) {
     auto& screen = *static_cast<TestPatternScreen*>(context);
-    glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glOrtho(0.0, 640.0, 480.0, 0.0, -1.0, 1.0);
     glDisable(GL_TEXTURE_2D);

@@ -4,6 +4,7 @@
 #include "app/TestPatternScreen.h"
 #include "framework/Atom.h"
 #include "input/Gamepad.h"
+#include "session/GameSession.h"
 
 #include <GL/glew.h>
 
@@ -23,7 +24,7 @@ constexpr double GAMEPAD_POLL_INTERVAL = 0.016666666666666666;
 constexpr unsigned int KEY_CODE_ENTER = 40;
 
 std::unique_ptr<ScreenManager> screenManager;
-TestPatternSession session;
+std::unique_ptr<GameSession> gameSession;
 std::unique_ptr<TestPatternScreen> screens[TARGET_SCREEN_COUNT];
 GLuint textureID = 0;
 GLuint fboID = 0;
@@ -32,13 +33,23 @@ bool lastLinearFilter = false;
 
 struct BoolPreference {
     const char* key;
-    bool value;
+    bool defaultValue;
 };
 
-// The frame's preferences at their default values; the game session's preferences replace this table.
-BoolPreference boolPreferences[] = {
+// The preferences the frame reads, with the defaults that stand in when one is absent or not a boolean.
+const BoolPreference boolPreferences[] = {
     {"integer_scale", false}, {"linear_filter", false},   {"fullscreen", false},
     {"vsync_window", false},  {"vsync_fullscreen", true},
+};
+
+// The three resources every screen draws with; referenced once and never released.
+const struct {
+    const char* type;
+    const char* name;
+} preloadedResources[] = {
+    {"bitmap_font", "pixelfont.json"},
+    {"texture_atlas", "sprite_atlas.json"},
+    {"texture", "sprites.json"},
 };
 
 bool dispatch(const char* eventName, void* eventData) {
@@ -146,28 +157,30 @@ void toggleFullScreen() {
 } // namespace
 
 bool Target_getBoolPreference(const char* key) {
+    bool fallback = false;
     for (const BoolPreference& preference : boolPreferences) {
         if (strcmp(preference.key, key) == 0) {
-            return preference.value;
+            fallback = preference.defaultValue;
         }
     }
-    return false;
+    return Preferences_getBoolean(*Target_getGameSession().preferences, key, fallback);
 }
 
 void Target_setBoolPreference(const char* key, bool value) {
-    for (BoolPreference& preference : boolPreferences) {
-        if (strcmp(preference.key, key) == 0) {
-            preference.value = value;
-        }
+    Preferences_set(*Target_getGameSession().preferences, key, valueCreateBoolean(value));
+}
+
+GameSession& Target_getGameSession() {
+    // Created by Target_init before anything else; frame-only callers (tests, benchmarks) get one on
+    // first use.
+    if (!gameSession) {
+        gameSession = GameSession_create();
     }
+    return *gameSession;
 }
 
 ScreenManager* Target_getScreenManager() {
     return screenManager.get();
-}
-
-TestPatternSession& Target_getTestPatternSession() {
-    return session;
 }
 
 bool Target_isCompatibilityMode() {
@@ -245,7 +258,8 @@ void Target_initFrame(bool useFramebufferWhenAvailable) {
     screenManager = ScreenManager_create();
     Screen* roster[TARGET_SCREEN_COUNT];
     for (int index = 0; index < TARGET_SCREEN_COUNT; index++) {
-        screens[index] = TestPatternScreen_create(static_cast<TargetScreenIndex>(index), &session);
+        screens[index] =
+            TestPatternScreen_create(static_cast<TargetScreenIndex>(index), &Target_getGameSession());
         roster[index] = screens[index].get();
     }
     Target_addRoster(*screenManager, roster);
@@ -262,6 +276,11 @@ void Target_init(int, const char**) {
     if (chdir(Shell_getResourcePath()) != 0) {
         fprintf(stderr, "Error: cannot change into the resource folder \"%s\": %s\n", Shell_getResourcePath(),
                 strerror(errno));
+    }
+
+    GameSession& session = Target_getGameSession();
+    for (const auto& resource : preloadedResources) {
+        session.resourceManager->referenceResource(resource.type, resource.name);
     }
 
     Gamepad_init();
@@ -394,7 +413,7 @@ bool Target_foregrounded() {
 }
 
 bool Target_confirmQuit() {
-    if (!session.unsavedEditorChanges) {
+    if (!Target_getGameSession().unsavedEditorChanges) {
         return true;
     }
     // Each screen on the way back to the level editor steps back once and answers true; the editor asks

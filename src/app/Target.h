@@ -53,6 +53,11 @@ void Target_initFrame(bool useFramebufferWhenAvailable);
 
 // The boolean preferences the frame reads ("integer_scale", "linear_filter", "fullscreen",
 // "vsync_window", "vsync_fullscreen"); unknown keys read false.
+struct GameSession;
+// The session every screen shares; created by Target_init (or on first use by frame-only callers).
+GameSession& Target_getGameSession();
+// The boolean preferences the frame reads ("integer_scale", "linear_filter", "fullscreen", "vsync_window",
+// "vsync_fullscreen"), from the session's store, with their defaults when absent.
 bool Target_getBoolPreference(const char* key);
 void Target_setBoolPreference(const char* key, bool value);
 

@@ -1,12 +1,16 @@
 #include "app/TestPatternScreen.h"
 
+#include "session/GameSession.h"
+
 #include "framework/Atom.h"
 #include "platform/Shell.h"
 
 #include <GL/glew.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -142,7 +146,7 @@ void transition(TestPatternScreen& screen, const char* name) {
 bool keyDown(Atom, void* eventData, void* context) {
     auto& screen = *static_cast<TestPatternScreen*>(context);
     const auto& key = *static_cast<const KeyEventData*>(eventData);
-    TestPatternSession& session = *screen.session;
+    GameSession& session = *screen.session;
     switch (screen.kind) {
     case TARGET_SCREEN_MAIN_MENU:
         if (key.keyCode == KEY_ENTER) {
@@ -156,7 +160,8 @@ bool keyDown(Atom, void* eventData, void* context) {
         } else if (key.keyCode == KEY_A) {
             transition(screen, "about");
         } else if (key.keyCode == KEY_ESCAPE) {
-            exit(0);
+            std::fflush(nullptr);
+            _exit(0);
         }
         break;
     case TARGET_SCREEN_GAMEPLAY:
@@ -175,7 +180,8 @@ bool keyDown(Atom, void* eventData, void* context) {
     case TARGET_SCREEN_LEVEL_EDITOR:
         if (screen.askingToQuit) {
             if (key.keyCode == KEY_Y) {
-                exit(0);
+                std::fflush(nullptr);
+                _exit(0);
             } else if (key.keyCode == KEY_N) {
                 screen.askingToQuit = false;
                 Shell_redisplay();
@@ -235,7 +241,7 @@ bool mouseDown(Atom, void* eventData, void* context) {
 // Steps back towards the level editor while its changes are unsaved; the editor itself asks.
 bool confirmQuit(Atom, void*, void* context) {
     auto& screen = *static_cast<TestPatternScreen*>(context);
-    TestPatternSession& session = *screen.session;
+    GameSession& session = *screen.session;
     switch (screen.kind) {
     case TARGET_SCREEN_LEVEL_EDITOR:
         screen.askingToQuit = true;
@@ -277,7 +283,7 @@ constexpr Registration registrations[] = {
 
 } // namespace
 
-TestPatternScreen::TestPatternScreen(TargetScreenIndex kind, TestPatternSession* session)
+TestPatternScreen::TestPatternScreen(TargetScreenIndex kind, GameSession* session)
     : kind(kind), session(session) {}
 
 void TestPatternScreen::activate() {
@@ -297,8 +303,7 @@ void TestPatternScreen::deactivate() {
     }
 }
 
-std::unique_ptr<TestPatternScreen> TestPatternScreen_create(TargetScreenIndex kind,
-                                                            TestPatternSession* session) {
+std::unique_ptr<TestPatternScreen> TestPatternScreen_create(TargetScreenIndex kind, GameSession* session) {
     return std::make_unique<TestPatternScreen>(kind, session);
 }
 

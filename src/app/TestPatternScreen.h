@@ -16,32 +16,23 @@
 // C "controls"; controls, level set management and about Escape "back"; level set management E
 // "edit_level".
 
-// What the screens hand each other; the game session takes this over.
-struct TestPatternSession {
-    bool testingLevel = false;
-    bool settingsFromGame = false;
-    bool unsavedEditorChanges = false;
-};
+struct GameSession;
 
 struct TestPatternScreen : Screen {
     TargetScreenIndex kind;
-    TestPatternSession* session; // not owned
+    GameSession* session; // not owned
     bool hasMark = false;
     float markX = 0.0f;
     float markY = 0.0f;
     bool askingToQuit = false;
     double startTime = 0.0;
 
-    TestPatternScreen(TargetScreenIndex kind, TestPatternSession* session);
+    TestPatternScreen(TargetScreenIndex kind, GameSession* session);
     void activate() override;
     void deactivate() override;
 };
 
-// The flags the frame's screens share (owned by the frame).
-TestPatternSession& Target_getTestPatternSession();
-
-std::unique_ptr<TestPatternScreen> TestPatternScreen_create(TargetScreenIndex kind,
-                                                            TestPatternSession* session);
+std::unique_ptr<TestPatternScreen> TestPatternScreen_create(TargetScreenIndex kind, GameSession* session);
 
 // The colour that fills the canvas of each screen (red, green, blue in 0..255), for tests that read
 // pixels back.

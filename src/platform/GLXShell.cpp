@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <cstring>
 
 namespace {
@@ -315,12 +316,14 @@ void handleMotion(XMotionEvent& event) {
     }
 }
 
+// Ends the process at once: gamepad reader threads may still be running, so no static destructors run.
 [[noreturn]] void closeAndExit() {
     glXMakeCurrent(shell.display, None, nullptr);
     glXDestroyContext(shell.display, shell.context);
     XDestroyWindow(shell.display, shell.window);
     XCloseDisplay(shell.display);
-    exit(0);
+    std::fflush(nullptr);
+    _exit(0);
 }
 
 bool sendFullScreenRequest() {

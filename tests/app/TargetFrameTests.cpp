@@ -4,6 +4,8 @@
 #include "framework/Atom.h"
 #include "platform/ShellInternal.h"
 
+#include "session/GameSession.h"
+
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
@@ -67,7 +69,10 @@ class TargetFrameTest : public ::testing::Test {
                                              nullptr);
         }
         ScreenManager_setScreen(manager, manager.screens[TARGET_SCREEN_MAIN_MENU]);
-        Target_getTestPatternSession() = TestPatternSession();
+        GameSession& session = Target_getGameSession();
+        session.testingLevel = false;
+        session.settingsFromGame = false;
+        session.unsavedEditorChanges = false;
         events.clear();
     }
 
@@ -225,7 +230,7 @@ TEST_F(TargetFrameTest, ClosingStepsBackToTheEditorWhileItHasUnsavedChanges) {
     EXPECT_TRUE(Target_confirmQuit()) << "nothing unsaved: quit at once";
 
     // The editor tested a level, and from the game the player went to settings and on to controls.
-    TestPatternSession& session = Target_getTestPatternSession();
+    GameSession& session = Target_getGameSession();
     session.unsavedEditorChanges = true;
     session.testingLevel = true;
     session.settingsFromGame = true;

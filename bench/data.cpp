@@ -12,7 +12,7 @@
 
 namespace {
 
-// About 4 MB: records with strings (some escaped), integers, fractions, booleans and nested arrays.
+// About 9.9 MB: records with strings (some escaped), integers, fractions, booleans and nested arrays.
 const std::string& documentText() {
     static const std::string text = [] {
         std::string out = "{\"levels\":[";

@@ -113,8 +113,10 @@ TEST_F(SessionTest, StoredValuesAndUnknownKeysSurviveASave) {
     {
         auto session = createSession();
         Preferences_set(*session->preferences, "play_music", valueCreateBoolean(false));
-        Preferences_set(*session->preferences, "someone_elses_key",
-                        valueCreateString("kept", DATA_VALUE_MEASURE_LENGTH, true, true));
+        // The store copies what it is given; the caller's value stays the caller's.
+        DataValue text = valueCreateString("kept", DATA_VALUE_MEASURE_LENGTH, true, true);
+        Preferences_set(*session->preferences, "someone_elses_key", text);
+        valueDispose(&text);
         GameSession_savePreferences(*session);
     }
     {

@@ -4,6 +4,7 @@
 #include "framework/AutoFreePool.h"
 #include "framework/FileUtilities.h"
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -225,10 +226,10 @@ bool readEscapeUnit(const char* fourBytes, uint16_t& outUnit) {
     return true;
 }
 
-// Unescapes the inside of a string token into out; false when an escape is bad.
-bool unescapeInto(const char* bytes, size_t length, std::string& out) {
+// Unescapes the inside of a string token into out; false when an escape is bad. units is scratch space
+// for \u runs, kept by the caller so that repeated calls do not allocate.
+bool unescapeInto(const char* bytes, size_t length, std::string& out, std::vector<uint16_t>& units) {
     out.clear();
-    std::vector<uint16_t> units;
     size_t index = 0;
     while (index < length) {
         const char* backslash = static_cast<const char*>(std::memchr(bytes + index, '\\', length - index));
@@ -282,7 +283,9 @@ bool unescapeInto(const char* bytes, size_t length, std::string& out) {
             if (!utf16StringIsWellFormed(units.data(), units.size())) {
                 return false;
             }
-            out += utf16StringToUTF8String(units.data(), units.size());
+            const size_t written = out.size();
+            out.resize(written + utf16StringUTF8Length(units.data(), units.size()));
+            utf16StringToUTF8StringExtended(units.data(), units.size(), out.data() + written, nullptr);
             index = cursor;
             break;
         }
@@ -312,7 +315,8 @@ std::unique_ptr<char[]> escapeJSONString(const char* bytes, size_t length, size_
 
 std::unique_ptr<char[]> unescapeJSONString(const char* bytes, size_t length, size_t* outLength) {
     std::string text;
-    if (!unescapeInto(bytes, length, text)) {
+    std::vector<uint16_t> units;
+    if (!unescapeInto(bytes, length, text, units)) {
         return nullptr;
     }
     if (outLength != nullptr) {
@@ -326,84 +330,216 @@ std::unique_ptr<char[]> unescapeJSONString(const char* bytes, size_t length, siz
 
 namespace {
 
-bool isJSONWhitespace(char byte) {
-    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r';
-}
-
 bool isDigit(char byte) {
     return byte >= '0' && byte <= '9';
 }
 
-// Length of a valid number token at start, or 0 when it is malformed.
+// Byte classes for the tokenizer, looked up once per byte instead of a chain of comparisons.
+enum : uint8_t {
+    BYTE_PLAIN = 0,       // inside a string: an ordinary byte
+    BYTE_STRING_STOP = 1, // inside a string: quote, backslash or a control byte other than tab
+    BYTE_WHITESPACE = 2,  // between tokens: space, tab, line feed, carriage return
+};
+
+constexpr std::array<uint8_t, 256> makeByteClasses() {
+    std::array<uint8_t, 256> classes{};
+    for (int byte = 0; byte < 0x20; byte++) {
+        classes[byte] = BYTE_STRING_STOP;
+    }
+    classes['\t'] = BYTE_PLAIN;
+    classes['"'] = BYTE_STRING_STOP;
+    classes['\\'] = BYTE_STRING_STOP;
+    classes[' '] |= BYTE_WHITESPACE;
+    classes['\t'] |= BYTE_WHITESPACE;
+    classes['\n'] |= BYTE_WHITESPACE;
+    classes['\r'] |= BYTE_WHITESPACE;
+    return classes;
+}
+
+constexpr std::array<uint8_t, 256> byteClasses = makeByteClasses();
+
+inline uint8_t classOf(char byte) {
+    return byteClasses[static_cast<unsigned char>(byte)];
+}
+
+inline bool isJSONWhitespace(char byte) {
+    return (classOf(byte) & BYTE_WHITESPACE) != 0;
+}
+
+// Length of a valid number token at start, or 0 when it is malformed. The same grammar as a walk over
+// nextNumberToken's parts: optional minus, digits without a leading zero, then optionally a fraction
+// and an exponent, and no further sign, point or exponent mark straight after.
 size_t numberTokenLength(const char* text, size_t length, size_t start) {
     size_t position = start;
-    size_t partLength = 0;
-    JSONNumberTokenType part = nextNumberToken(text, length, &position, &partLength);
-    if (part == JSON_NUMBER_TOKEN_MINUS) {
-        part = nextNumberToken(text, length, &position, &partLength);
+    if (text[position] == '-') {
+        position++;
     }
-    if (part != JSON_NUMBER_TOKEN_DIGITS) {
+    if (position >= length || !isDigit(text[position])) {
         return 0;
     }
-    if (partLength > 1 && text[position - partLength] == '0') {
-        return 0;
-    }
-    part = nextNumberToken(text, length, &position, &partLength);
-    if (part == JSON_NUMBER_TOKEN_NONE) {
-        return position - start;
-    }
-    if (part == JSON_NUMBER_TOKEN_DECIMAL_POINT) {
-        if (nextNumberToken(text, length, &position, &partLength) != JSON_NUMBER_TOKEN_DIGITS) {
+    if (text[position] == '0') {
+        position++;
+        if (position < length && isDigit(text[position])) {
             return 0;
         }
-        part = nextNumberToken(text, length, &position, &partLength);
-        if (part == JSON_NUMBER_TOKEN_NONE) {
-            return position - start;
+    } else {
+        while (position < length && isDigit(text[position])) {
+            position++;
         }
     }
-    if (part != JSON_NUMBER_TOKEN_EXPONENT) {
+    if (position >= length) {
+        return position - start;
+    }
+    char next = text[position];
+    if (next == '.') {
+        position++;
+        if (position >= length || !isDigit(text[position])) {
+            return 0;
+        }
+        while (position < length && isDigit(text[position])) {
+            position++;
+        }
+        if (position >= length) {
+            return position - start;
+        }
+        next = text[position];
+        if (next == '+' || next == '-' || next == '.') {
+            return 0;
+        }
+    } else if (next == '+' || next == '-') {
         return 0;
     }
-    part = nextNumberToken(text, length, &position, &partLength);
-    if (part == JSON_NUMBER_TOKEN_PLUS || part == JSON_NUMBER_TOKEN_MINUS) {
-        part = nextNumberToken(text, length, &position, &partLength);
+    if (next != 'e' && next != 'E') {
+        return position - start;
     }
-    if (part != JSON_NUMBER_TOKEN_DIGITS) {
+    position++;
+    if (position < length && (text[position] == '+' || text[position] == '-')) {
+        position++;
+    }
+    if (position >= length || !isDigit(text[position])) {
         return 0;
     }
-    if (nextNumberToken(text, length, &position, &partLength) != JSON_NUMBER_TOKEN_NONE) {
-        return 0;
+    while (position < length && isDigit(text[position])) {
+        position++;
+    }
+    if (position < length) {
+        next = text[position];
+        if (next == '+' || next == '-' || next == '.' || next == 'e' || next == 'E') {
+            return 0;
+        }
     }
     return position - start;
 }
 
-// Length of a valid string token (both quotes included) at start, or 0 when it is malformed.
-size_t stringTokenLength(const char* text, size_t length, size_t start) {
+// Length of a valid string token (both quotes included) at start, or 0 when it is malformed. Tells
+// whether the token holds a backslash, so that plain strings skip the unescaping pass.
+inline size_t stringTokenLength(const char* text, size_t length, size_t start, bool& outHasEscape) {
     size_t position = start + 1;
-    if (position >= length) {
-        return 0;
-    }
-    bool escaped = false;
-    while (position < length) {
-        const unsigned char byte = static_cast<unsigned char>(text[position]);
-        if (byte < 0x20 && byte != '\t') {
+    for (;;) {
+        while (position < length && (classOf(text[position]) & BYTE_STRING_STOP) == 0) {
+            position++;
+        }
+        if (position >= length) {
             return 0;
         }
-        if (escaped) {
-            escaped = false;
-        } else if (byte == '\\') {
-            escaped = true;
-        } else if (byte == '"') {
+        const char byte = text[position];
+        if (byte == '"') {
             return position + 1 - start;
+        }
+        if (byte != '\\') {
+            return 0; // a control byte
+        }
+        outHasEscape = true;
+        position++;
+        // The escaped byte may be anything but a control byte other than tab.
+        if (position >= length ||
+            (static_cast<unsigned char>(text[position]) < 0x20 && text[position] != '\t')) {
+            return 0;
         }
         position++;
     }
-    return 0;
 }
 
 bool matchesLiteral(const char* text, size_t length, size_t start, const char* literal,
                     size_t literalLength) {
     return length - start >= literalLength && std::memcmp(text + start, literal, literalLength) == 0;
+}
+
+struct Token {
+    JSONTokenType type;
+    size_t start;
+    size_t length;
+    bool hasEscape; // strings only
+};
+
+// The tokenizer proper, shared by nextJSONToken and the parser.
+inline Token scanToken(const char* text, size_t length, size_t position) {
+    while (position < length && isJSONWhitespace(text[position])) {
+        position++;
+    }
+    Token token{JSON_TOKEN_END, position, 0, false};
+    if (position >= length) {
+        return token;
+    }
+    size_t tokenLength = 1;
+    switch (text[position]) {
+    case '[':
+        token.type = JSON_TOKEN_ARRAY_OPEN;
+        break;
+    case '{':
+        token.type = JSON_TOKEN_OBJECT_OPEN;
+        break;
+    case ']':
+        token.type = JSON_TOKEN_ARRAY_CLOSE;
+        break;
+    case '}':
+        token.type = JSON_TOKEN_OBJECT_CLOSE;
+        break;
+    case ':':
+        token.type = JSON_TOKEN_COLON;
+        break;
+    case ',':
+        token.type = JSON_TOKEN_COMMA;
+        break;
+    case 'n':
+        token.type = JSON_TOKEN_NULL;
+        tokenLength = matchesLiteral(text, length, position, "null", 4) ? 4 : 0;
+        break;
+    case 't':
+        token.type = JSON_TOKEN_TRUE;
+        tokenLength = matchesLiteral(text, length, position, "true", 4) ? 4 : 0;
+        break;
+    case 'f':
+        token.type = JSON_TOKEN_FALSE;
+        tokenLength = matchesLiteral(text, length, position, "false", 5) ? 5 : 0;
+        break;
+    case '"':
+        token.type = JSON_TOKEN_STRING;
+        tokenLength = stringTokenLength(text, length, position, token.hasEscape);
+        break;
+    case '-':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+        token.type = JSON_TOKEN_NUMBER;
+        tokenLength = numberTokenLength(text, length, position);
+        break;
+    default:
+        tokenLength = 0;
+        break;
+    }
+    if (tokenLength == 0) {
+        token.type = JSON_TOKEN_INVALID;
+    }
+    token.length = tokenLength;
+    return token;
 }
 
 } // namespace
@@ -446,66 +582,10 @@ JSONNumberTokenType nextNumberToken(const char* text, size_t length, size_t* ioP
 }
 
 JSONTokenType nextJSONToken(const char* text, size_t length, size_t* ioPosition, size_t* outLength) {
-    size_t position = *ioPosition;
-    while (position < length && isJSONWhitespace(text[position])) {
-        position++;
-    }
-    *ioPosition = position;
-    *outLength = 0;
-    if (position >= length) {
-        return JSON_TOKEN_END;
-    }
-    JSONTokenType type;
-    size_t tokenLength = 1;
-    switch (text[position]) {
-    case '[':
-        type = JSON_TOKEN_ARRAY_OPEN;
-        break;
-    case '{':
-        type = JSON_TOKEN_OBJECT_OPEN;
-        break;
-    case ']':
-        type = JSON_TOKEN_ARRAY_CLOSE;
-        break;
-    case '}':
-        type = JSON_TOKEN_OBJECT_CLOSE;
-        break;
-    case ':':
-        type = JSON_TOKEN_COLON;
-        break;
-    case ',':
-        type = JSON_TOKEN_COMMA;
-        break;
-    case 'n':
-        type = JSON_TOKEN_NULL;
-        tokenLength = matchesLiteral(text, length, position, "null", 4) ? 4 : 0;
-        break;
-    case 't':
-        type = JSON_TOKEN_TRUE;
-        tokenLength = matchesLiteral(text, length, position, "true", 4) ? 4 : 0;
-        break;
-    case 'f':
-        type = JSON_TOKEN_FALSE;
-        tokenLength = matchesLiteral(text, length, position, "false", 5) ? 5 : 0;
-        break;
-    case '"':
-        type = JSON_TOKEN_STRING;
-        tokenLength = stringTokenLength(text, length, position);
-        break;
-    default:
-        if (text[position] != '-' && !isDigit(text[position])) {
-            return JSON_TOKEN_INVALID;
-        }
-        type = JSON_TOKEN_NUMBER;
-        tokenLength = numberTokenLength(text, length, position);
-        break;
-    }
-    if (tokenLength == 0) {
-        return JSON_TOKEN_INVALID;
-    }
-    *ioPosition = position + tokenLength;
-    *outLength = tokenLength;
-    return type;
+    const Token token = scanToken(text, length, *ioPosition);
+    *ioPosition = token.start + token.length;
+    *outLength = token.length;
+    return token.type;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -513,9 +593,9 @@ JSONTokenType nextJSONToken(const char* text, size_t length, size_t* ioPosition,
 
 namespace {
 
-// Number tokens are converted through this scratch buffer with strtod in the "C" locale, so the
-// decimal separator is "." whatever the process locale. One per thread, so parsing on several threads
-// at once is safe.
+// Number tokens that the fast path below cannot convert exactly go through this scratch buffer to
+// strtod in the "C" locale, so the decimal separator is "." whatever the process locale. One per
+// thread, so parsing on several threads at once is safe.
 thread_local std::vector<char> strtodBuffer;
 thread_local size_t strtodBufferSize = 0;
 
@@ -524,7 +604,7 @@ locale_t cNumericLocale() {
     return locale;
 }
 
-double convertNumber(const char* token, size_t tokenLength) {
+double convertNumberWithStrtod(const char* token, size_t tokenLength) {
     if (tokenLength >= strtodBufferSize) {
         strtodBufferSize = tokenLength + 1;
         strtodBuffer.resize(strtodBufferSize);
@@ -534,11 +614,64 @@ double convertNumber(const char* token, size_t tokenLength) {
     return strtod_l(strtodBuffer.data(), nullptr, cNumericLocale());
 }
 
-struct Token {
-    JSONTokenType type;
-    size_t start;
-    size_t length;
-};
+// Powers of ten that a double holds exactly.
+constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Converts a valid number token. When the significant digits form an integer of at most 2^53 and the
+// decimal exponent is within +-22, both operands are exact doubles and one multiplication or division
+// rounds exactly as strtod does (in the current rounding mode too, since the sign is applied first).
+// Every other token (long mantissas, large exponents, overflow, underflow) is left to strtod.
+double convertNumber(const char* token, size_t tokenLength) {
+    constexpr uint64_t maxExactMantissa = uint64_t{1} << 53;
+    const char* cursor = token;
+    const char* const end = token + tokenLength;
+    const bool negative = *cursor == '-';
+    if (negative) {
+        cursor++;
+    }
+    uint64_t mantissa = 0;
+    int exponent = 0;
+    for (; cursor != end && isDigit(*cursor); cursor++) {
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*cursor - '0');
+        if (mantissa > maxExactMantissa) {
+            return convertNumberWithStrtod(token, tokenLength);
+        }
+    }
+    if (cursor != end && *cursor == '.') {
+        for (cursor++; cursor != end && isDigit(*cursor); cursor++) {
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*cursor - '0');
+            if (mantissa > maxExactMantissa) {
+                return convertNumberWithStrtod(token, tokenLength);
+            }
+            exponent--;
+        }
+    }
+    if (cursor != end) { // the exponent mark
+        cursor++;
+        const bool negativeExponent = *cursor == '-';
+        if (*cursor == '-' || *cursor == '+') {
+            cursor++;
+        }
+        int written = 0;
+        for (; cursor != end; cursor++) {
+            written = written * 10 + (*cursor - '0');
+            if (written > 10000) {
+                return convertNumberWithStrtod(token, tokenLength);
+            }
+        }
+        exponent += negativeExponent ? -written : written;
+    }
+    if (mantissa == 0) {
+        return negative ? -0.0 : 0.0;
+    }
+    if (exponent < -22 || exponent > 22) {
+        return convertNumberWithStrtod(token, tokenLength);
+    }
+    const double significand = negative ? -static_cast<double>(mantissa) : static_cast<double>(mantissa);
+    return exponent < 0 ? significand / exactPowersOfTen[-exponent]
+                        : significand * exactPowersOfTen[exponent];
+}
 
 struct Parser {
     const char* text;
@@ -546,11 +679,11 @@ struct Parser {
     size_t position = 0;
     JSONParserError* error;
     std::string scratch;
+    std::vector<uint16_t> units;
 
     Token next() {
-        Token token;
-        token.type = nextJSONToken(text, length, &position, &token.length);
-        token.start = position - token.length;
+        const Token token = scanToken(text, length, position);
+        position = token.start + token.length;
         return token;
     }
 
@@ -575,16 +708,16 @@ struct Parser {
         return nullptr;
     }
 
-    // Unescapes the inside of a string token.
+    // Unescapes the inside of a string token; a token without a backslash is copied as it stands.
     bool unescapeToken(const Token& token, std::unique_ptr<char[]>& outBytes, size_t& outLength) {
         const char* inside = text + token.start + 1;
         const size_t insideLength = token.length - 2;
-        if (std::memchr(inside, '\\', insideLength) == nullptr) {
+        if (!token.hasEscape) {
             outBytes = copyTerminated(inside, insideLength);
             outLength = insideLength;
             return true;
         }
-        if (!unescapeInto(inside, insideLength, scratch)) {
+        if (!unescapeInto(inside, insideLength, scratch, units)) {
             return false;
         }
         outBytes = copyTerminated(scratch.data(), scratch.size());
@@ -597,7 +730,7 @@ struct Parser {
 
 std::unique_ptr<JSONNode> JSONParser_loadString(const void* textBytes, size_t length,
                                                 JSONParserError* outError) {
-    Parser parser{static_cast<const char*>(textBytes), length, 0, outError, {}};
+    Parser parser{static_cast<const char*>(textBytes), length, 0, outError, {}, {}};
     const char* text = parser.text;
 
     Token token = parser.next();
@@ -612,6 +745,8 @@ std::unique_ptr<JSONNode> JSONParser_loadString(const void* textBytes, size_t le
     // member while a container above it is open, so the pointers stay valid.
     std::vector<JSONNode*> stack;
     JSONNode* current = root.get();
+    std::unique_ptr<char[]> key;
+    size_t keyLength = 0;
     for (;;) {
         token = parser.next();
         const bool isObject = current->type == JSON_TYPE_OBJECT;
@@ -641,7 +776,6 @@ std::unique_ptr<JSONNode> JSONParser_loadString(const void* textBytes, size_t le
             token = parser.next();
         }
 
-        JSONNode member;
         if (isObject) {
             if (token.type != JSON_TOKEN_STRING) {
                 if (parser.endsAtEnd(token)) {
@@ -651,7 +785,7 @@ std::unique_ptr<JSONNode> JSONParser_loadString(const void* textBytes, size_t le
                 return parser.fail(token.start, JSON_PARSE_ERROR_KEY_NOT_STRING,
                                    "Didn't get object key string when expected");
             }
-            if (!parser.unescapeToken(token, member.key, member.keyLength)) {
+            if (!parser.unescapeToken(token, key, keyLength)) {
                 return parser.fail(token.start, JSON_PARSE_ERROR_INVALID_STRING,
                                    "Couldn't unescape key string");
             }
@@ -663,31 +797,27 @@ std::unique_ptr<JSONNode> JSONParser_loadString(const void* textBytes, size_t le
             token = parser.next();
         }
 
-        bool opensContainer = false;
+        // The member is built in place, once its value token is known to be good.
+        JSONType type;
         switch (token.type) {
         case JSON_TOKEN_NULL:
-            member.type = JSON_TYPE_NULL;
+            type = JSON_TYPE_NULL;
             break;
         case JSON_TOKEN_TRUE:
         case JSON_TOKEN_FALSE:
-            member.type = JSON_TYPE_BOOLEAN;
-            member.value.boolean = token.type == JSON_TOKEN_TRUE;
+            type = JSON_TYPE_BOOLEAN;
             break;
         case JSON_TOKEN_NUMBER:
-            member.type = JSON_TYPE_NUMBER;
-            member.value.number = convertNumber(text + token.start, token.length);
+            type = JSON_TYPE_NUMBER;
             break;
         case JSON_TOKEN_STRING:
-            member.type = JSON_TYPE_STRING;
-            if (!parser.unescapeToken(token, member.value.string, member.stringLength)) {
-                return parser.fail(token.start, JSON_PARSE_ERROR_INVALID_STRING,
-                                   "Couldn't unescape value string");
-            }
+            type = JSON_TYPE_STRING;
             break;
         case JSON_TOKEN_ARRAY_OPEN:
+            type = JSON_TYPE_ARRAY;
+            break;
         case JSON_TOKEN_OBJECT_OPEN:
-            member.type = token.type == JSON_TOKEN_ARRAY_OPEN ? JSON_TYPE_ARRAY : JSON_TYPE_OBJECT;
-            opensContainer = true;
+            type = JSON_TYPE_OBJECT;
             break;
         default:
             if (parser.endsAtEnd(token)) {
@@ -697,14 +827,38 @@ std::unique_ptr<JSONNode> JSONParser_loadString(const void* textBytes, size_t le
             return parser.fail(token.start, JSON_PARSE_ERROR_UNEXPECTED_TOKEN,
                                "Unexpected token when seeking value");
         }
-        if (current->subitems.empty()) {
+        std::vector<JSONNode>& members = current->subitems;
+        if (members.size() == members.capacity()) {
             // Most containers hold a few members; starting with room for four saves the first regrowths.
-            current->subitems.reserve(4);
+            members.reserve(members.empty() ? 4 : members.size() * 2);
         }
-        JSONNode* stored = JSONNode_appendSubitem(*current, std::move(member));
-        if (opensContainer) {
+        JSONNode& member = members.emplace_back();
+        current->value.count = members.size();
+        member.type = type;
+        if (isObject) {
+            member.key = std::move(key);
+            member.keyLength = keyLength;
+        }
+        switch (type) {
+        case JSON_TYPE_BOOLEAN:
+            member.value.boolean = token.type == JSON_TOKEN_TRUE;
+            break;
+        case JSON_TYPE_NUMBER:
+            member.value.number = convertNumber(text + token.start, token.length);
+            break;
+        case JSON_TYPE_STRING:
+            if (!parser.unescapeToken(token, member.value.string, member.stringLength)) {
+                return parser.fail(token.start, JSON_PARSE_ERROR_INVALID_STRING,
+                                   "Couldn't unescape value string");
+            }
+            break;
+        case JSON_TYPE_ARRAY:
+        case JSON_TYPE_OBJECT:
             stack.push_back(current);
-            current = stored;
+            current = &member;
+            break;
+        default:
+            break;
         }
     }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <locale.h>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -300,6 +301,108 @@ TEST(JSONEmitter, DoublesComeBackBitForBitAndNonFiniteIsRejectedOnRead) {
         EXPECT_TRUE(text == "[inf]" || text == "[-inf]" || text == "[nan]") << text;
         EXPECT_FALSE(parse(text));
     }
+}
+
+// Every number token must convert exactly as strtod does in the "C" locale: the same rounding, -0,
+// denormals, overflow to infinity, underflow to zero, and long or huge digit strings.
+TEST(JSONNumbers, ConversionMatchesStrtodInTheCLocale) {
+    std::vector<std::string> tokens = {
+        "0",
+        "-0",
+        "-0.0",
+        "0e5",
+        "-0e-5",
+        "0.000",
+        "1",
+        "-1",
+        "9007199254740992",
+        "9007199254740993",
+        "-9007199254740993",
+        "18446744073709551615",
+        "18446744073709551616",
+        "123456789012345678901234567890",
+        "0.1",
+        "0.10000000000000001",
+        "0.30000000000000004",
+        "2.2250738585072011e-308",
+        "2.2250738585072014e-308",
+        "4.9e-324",
+        "2.4703282292062327e-324",
+        "2.4703282292062328e-324",
+        "1e-400",
+        "-1e-400",
+        "1.7976931348623157e308",
+        "1.7976931348623158e308",
+        "1.8e308",
+        "1e309",
+        "-1e309",
+        "1e22",
+        "1e23",
+        "9999999999999999e22",
+        "123456789012345e-22",
+        "1e-22",
+        "1e-23",
+        "3.141592653589793238462643383279",
+        "1E+0",
+        "1e0000000000000000000000000005",
+        "1e-99999999999999999999",
+        "1e99999999999999999999",
+        "0.0000000000000000000000000000000000000000001",
+        "100000000000000000000000",
+        "6666.333333",
+        "-42.25e-3",
+        "4503599627370496.5",
+        "4503599627370497.5",
+        "2.5e-3",
+        "1e15",
+        "1e16",
+        "12345678901234567",
+        "1234567890123456.7",
+        "8.98846567431158e307",
+        "-2.5e-3",
+    };
+    tokens.push_back(std::string(400, '9'));
+    tokens.push_back(std::string(311, '0'));
+    tokens.back()[0] = '1';
+    tokens.push_back(std::string(333, '0'));
+    tokens.back()[1] = '.';
+    tokens.back().back() = '1';
+    std::mt19937_64 random(7);
+    for (int index = 0; index < 3000; index++) {
+        // Mantissas of up to 20 digits with exponents around the range a fast path might take.
+        std::string token = random() % 2 ? "-" : "";
+        const int digits = 1 + static_cast<int>(random() % 20);
+        const int fractionDigits = static_cast<int>(random() % static_cast<unsigned>(digits));
+        token.push_back(static_cast<char>('1' + random() % 9));
+        for (int digit = 1; digit < digits; digit++) {
+            if (digit == digits - fractionDigits) {
+                token.push_back('.');
+            }
+            token.push_back(static_cast<char>('0' + random() % 10));
+        }
+        if (random() % 2) {
+            token.push_back('e');
+            token.append(std::to_string(static_cast<int>(random() % 80) - 40));
+        }
+        tokens.push_back(token);
+    }
+
+    const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    ASSERT_NE(cLocale, static_cast<locale_t>(nullptr));
+    std::string text = "[";
+    for (const std::string& token : tokens) {
+        text.append(token).push_back(',');
+    }
+    text.back() = ']';
+    std::unique_ptr<JSONNode> root = parse(text);
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->value.count, tokens.size());
+    for (size_t index = 0; index < tokens.size(); index++) {
+        const double expected = strtod_l(tokens[index].c_str(), nullptr, cLocale);
+        EXPECT_EQ(std::memcmp(&root->subitems[index].value.number, &expected, sizeof(double)), 0)
+            << tokens[index] << " gave " << root->subitems[index].value.number;
+    }
+    freelocale(cLocale);
 }
 
 TEST(JSONNumbers, DecimalPointIsIndependentOfTheLocale) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <locale.h>
 #include <utility>
 
@@ -741,9 +742,13 @@ std::unique_ptr<JSONNode> JSONParser_loadString(const void* textBytes, size_t le
     std::unique_ptr<JSONNode> root = std::make_unique<JSONNode>();
     root->type = token.type == JSON_TOKEN_ARRAY_OPEN ? JSON_TYPE_ARRAY : JSON_TYPE_OBJECT;
 
-    // Enclosing containers of `current`. Each is the last member of the one below it and gets no new
-    // member while a container above it is open, so the pointers stay valid.
+    // Enclosing containers of `current`. Each is the last member waiting in the level below it and gets
+    // no new member while a container above it is open, so the pointers stay valid.
     std::vector<JSONNode*> stack;
+    // The members of the open container at each depth wait here and move into a subitems array of
+    // exactly their count when it closes: one allocation per container and no regrowth. The lists are
+    // reused from one container to the next.
+    std::vector<std::vector<JSONNode>> levels(1);
     JSONNode* current = root.get();
     std::unique_ptr<char[]> key;
     size_t keyLength = 0;
@@ -751,6 +756,10 @@ std::unique_ptr<JSONNode> JSONParser_loadString(const void* textBytes, size_t le
         token = parser.next();
         const bool isObject = current->type == JSON_TYPE_OBJECT;
         if (token.type == (isObject ? JSON_TOKEN_OBJECT_CLOSE : JSON_TOKEN_ARRAY_CLOSE)) {
+            std::vector<JSONNode>& members = levels[stack.size()];
+            current->subitems.assign(std::make_move_iterator(members.begin()),
+                                     std::make_move_iterator(members.end()));
+            members.clear();
             if (stack.empty()) {
                 break;
             }
@@ -827,11 +836,7 @@ std::unique_ptr<JSONNode> JSONParser_loadString(const void* textBytes, size_t le
             return parser.fail(token.start, JSON_PARSE_ERROR_UNEXPECTED_TOKEN,
                                "Unexpected token when seeking value");
         }
-        std::vector<JSONNode>& members = current->subitems;
-        if (members.size() == members.capacity()) {
-            // Most containers hold a few members; starting with room for four saves the first regrowths.
-            members.reserve(members.empty() ? 4 : members.size() * 2);
-        }
+        std::vector<JSONNode>& members = levels[stack.size()];
         JSONNode& member = members.emplace_back();
         current->value.count = members.size();
         member.type = type;
@@ -855,7 +860,10 @@ std::unique_ptr<JSONNode> JSONParser_loadString(const void* textBytes, size_t le
         case JSON_TYPE_ARRAY:
         case JSON_TYPE_OBJECT:
             stack.push_back(current);
-            current = &member;
+            current = &member; // stays valid: only the outer list may move, not the lists' storage
+            if (levels.size() == stack.size()) {
+                levels.emplace_back();
+            }
             break;
         default:
             break;

@@ -115,15 +115,18 @@ bool InputController_keyModifiersChanged(InputController& controller, uint32_t m
 
 namespace {
 
+const GamepadMap* deviceMap(const InputController& controller, uint32_t vendorID, uint32_t productID) {
+    return controller.inputMap == nullptr
+               ? nullptr
+               : InputMap_gamepadMapForDevice(*controller.inputMap, vendorID, productID);
+}
+
 bool gamepadButtonChanged(InputController& controller, uint32_t vendorID, uint32_t productID,
                           uint32_t buttonID, bool down) {
     bool handled = false;
     for (size_t index = 0;; index++) {
         // Looked up again on every pass: a handler may have changed the map.
-        const GamepadMap* gamepadMap =
-            controller.inputMap == nullptr
-                ? nullptr
-                : InputMap_gamepadMapForDevice(*controller.inputMap, vendorID, productID);
+        const GamepadMap* gamepadMap = deviceMap(controller, vendorID, productID);
         if (gamepadMap == nullptr || index >= gamepadMap->buttonBindings.size()) {
             break;
         }
@@ -152,10 +155,7 @@ bool InputController_gamepadAxisMoved(InputController& controller, uint32_t vend
                                       uint32_t axisID, float value, float lastValue) {
     bool handled = false;
     for (size_t index = 0;; index++) {
-        const GamepadMap* gamepadMap =
-            controller.inputMap == nullptr
-                ? nullptr
-                : InputMap_gamepadMapForDevice(*controller.inputMap, vendorID, productID);
+        const GamepadMap* gamepadMap = deviceMap(controller, vendorID, productID);
         if (gamepadMap == nullptr || index >= gamepadMap->axisBindings.size()) {
             break;
         }

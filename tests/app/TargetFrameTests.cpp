@@ -6,6 +6,8 @@
 
 #include "session/GameSession.h"
 
+#include "WindowTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
@@ -182,20 +184,6 @@ TEST_F(TargetFrameTest, MouseEventsArriveInCanvasPixels) {
     EXPECT_EQ(at(pixels, static_cast<int>(rect.x + 300.5f * perPixel),
                  static_cast<int>(rect.y + 200.5f * perPixel)),
               mark);
-}
-
-// Waits (a few seconds at most) until the window manager has given the window that size.
-bool windowReaches(unsigned int width, unsigned int height) {
-    for (int attempt = 0; attempt < 300; attempt++) {
-        unsigned int currentWidth;
-        unsigned int currentHeight;
-        Shell_getWindowSize(&currentWidth, &currentHeight);
-        if (currentWidth == width && currentHeight == height) {
-            return true;
-        }
-        usleep(10000);
-    }
-    return false;
 }
 
 TEST_F(TargetFrameTest, AltEnterTogglesFullScreenInsteadOfAKey) {

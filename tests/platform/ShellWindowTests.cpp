@@ -1,5 +1,7 @@
 #include "platform/ShellInternal.h"
 
+#include "WindowTestSupport.h"
+
 #include <gtest/gtest.h>
 
 // After GoogleTest: Xlib's macros would break its headers.
@@ -314,21 +316,6 @@ TEST_F(ShellWindowTest, AgreedCloseEndsTheProcessWithStatusZero) {
             closeRequest();
         },
         ::testing::ExitedWithCode(0), "");
-}
-
-// Waits (a few seconds at most) until the window manager has given the window that size, so that the
-// tests after a full-screen change see the window at its own size again.
-bool windowReaches(unsigned int width, unsigned int height) {
-    for (int attempt = 0; attempt < 300; attempt++) {
-        unsigned int currentWidth;
-        unsigned int currentHeight;
-        Shell_getWindowSize(&currentWidth, &currentHeight);
-        if (currentWidth == width && currentHeight == height) {
-            return true;
-        }
-        usleep(10000);
-    }
-    return false;
 }
 
 void settleAfterToggling(unsigned int width, unsigned int height) {

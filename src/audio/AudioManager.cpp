@@ -7,6 +7,9 @@ std::vector<std::string>& playedSounds() {
     return record;
 }
 
+bool musicPlaying = false;
+bool musicPaused = false;
+
 } // namespace
 
 void AudioManager_play(const char* soundName) {
@@ -24,3 +27,27 @@ const std::vector<std::string>& AudioManager_playedSounds() {
 void AudioManager_clearPlayedSounds() {
     playedSounds().clear();
 }
+
+void AudioManager_startMusic(const char*) {
+    musicPlaying = true;
+    musicPaused = false;
+}
+
+void AudioManager_stopMusic() {
+    musicPlaying = false;
+    musicPaused = false;
+}
+
+void AudioManager_pauseMusic() {
+    musicPaused = true;
+}
+
+void AudioManager_resumeMusic() {
+    musicPaused = false;
+}
+
+bool AudioManager_isMusicPlaying() {
+    return musicPlaying;
+}
+
+void AudioManager_singleThreadStreamMusic() {}

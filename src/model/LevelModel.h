@@ -13,6 +13,8 @@ constexpr int32_t LEVEL_WIDTH = 32;
 constexpr int32_t LEVEL_HEIGHT = 30;
 constexpr int32_t BLOCK_COUNT = 960; // slot index = column + 32 * row
 constexpr int32_t TILE_SIZE = 16;
+constexpr int32_t LEVEL_PIXEL_WIDTH = LEVEL_WIDTH * TILE_SIZE;   // 512
+constexpr int32_t LEVEL_PIXEL_HEIGHT = LEVEL_HEIGHT * TILE_SIZE; // 480
 constexpr int32_t MAX_POWERUPS = 40;
 constexpr int32_t SWITCH_ID_COUNT = 12;
 constexpr int32_t MAX_LEVELS_PER_SET = 100;

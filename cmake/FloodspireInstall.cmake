@@ -58,13 +58,17 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME floodspire)
 set(CPACK_PACKAGE_VERSION ${FS_VERSION})
 set(CPACK_PACKAGE_VENDOR "Floodspire Classic")
-set(CPACK_PACKAGE_CONTACT "Floodspire Classic developers")
+set(FS_PACKAGE_MAINTAINER "Floodspire Classic developers" CACHE STRING
+    "Maintainer field of the Debian package: a name and an e-mail address, \"Name <address>\"")
+set(CPACK_PACKAGE_CONTACT ${FS_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "puzzle platformer: climb a tower before the water rises")
+# Control file lines stay within 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Floodspire Classic is a single-player 2D puzzle platformer. In each level you climb a tower of
-blocks while water rises from below. Twenty kinds of block each have their own rules: sponges,
-crumbling floors, switch gates, moving and floating blocks, teleports, trampolines, ice, sand
-and fire. Four level sets are built in, and a level editor makes your own.")
+    "Floodspire Classic is a single-player 2D puzzle platformer. In each level
+you climb a tower of blocks while water rises from below. Twenty kinds of
+block each have their own rules: sponges, crumbling floors, switch gates,
+moving and floating blocks, teleports, trampolines, ice, sand and fire.
+Four level sets are built in, and a level editor makes your own.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -76,6 +80,5 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri")
 # No maintainer scripts: the package holds no shared library (no ldconfig), and the icon cache, the
 # desktop database and the manual page index are refreshed by the file triggers of
-# gtk-update-icon-cache, desktop-file-utils and man-db.
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "")
+# gtk-update-icon-cache, desktop-file-utils and man-db. So CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA stays unset.
 include(CPack)

@@ -6,11 +6,11 @@
 #include "graphics/GLTexture.h"
 #include "graphics/GLTextureAtlas.h"
 #include "graphics/ResourceManager.h"
-#include "input/Gamepad.h"
 #include "platform/KeyCodes.h"
 #include "platform/ScreenEvents.h"
 #include "platform/Shell.h"
 #include "session/GameSession.h"
+#include "ui/MenuScreen.h"
 #include "ui/StreamDraw.h"
 
 #include <unistd.h>
@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -34,8 +33,6 @@ constexpr float SIDEBAR_WIDTH = CANVAS_WIDTH - SIDEBAR_LEFT;
 
 constexpr float MENU_TOP = 358.0f; // item i spans MENU_TOP + 16 i to 16 more, centred on 366 + 16 i
 constexpr float MENU_ROW = 16.0f;
-constexpr float SMALL_EM = -16.0f; // negated for the y-down canvas
-constexpr float LARGE_EM = -32.0f;
 
 constexpr float PALETTE_LEFT = 514.0f;
 constexpr float PALETTE_TOP = 2.0f;
@@ -55,10 +52,12 @@ constexpr double WATER_SPEED_PER_PIXEL = 0.005;
 constexpr float CONFIRMATION_Y = 240.0f;
 constexpr float CONFIRMATION_OPTIONS_HEIGHT = 32.0f;
 
-const float TEXT_COLOUR[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-const float HIGHLIGHT_COLOUR[4] = {0.25f, 0.25f, 1.0f, 1.0f};
-const float DISABLED_COLOUR[4] = {0.5f, 0.5f, 0.5f, 0.5f};
-const float RED_COLOUR[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+// The keys the editor handles whatever the bindings; Escape goes back.
+const MenuFixedKey fixedKeys[] = {
+    {KEYCODE_ENTER, "jump"}, {KEYCODE_SPACE, "jump"}, {KEYCODE_LEFT, "left"},    {KEYCODE_RIGHT, "right"},
+    {KEYCODE_DOWN, "down"},  {KEYCODE_UP, "up"},      {KEYCODE_ESCAPE, nullptr},
+};
+constexpr size_t FIXED_KEY_COUNT = sizeof fixedKeys / sizeof fixedKeys[0];
 
 const char* const menuTexts[LEVEL_EDITOR_ITEM_COUNT] = {
     nullptr, "ADD LEVEL", "DELETE LEVEL", "TEST LEVEL", "SAVE", "REVERT", "DONE",
@@ -102,10 +101,7 @@ uint32_t optionCount(const LevelEditorScreen& screen) {
 }
 
 float measure(const LevelEditorScreen& screen, const char* text, float em) {
-    if (screen.font == nullptr) {
-        return 0.0f;
-    }
-    return GLBitmapFont_measureString(*screen.font, text, std::strlen(text)) * em;
+    return screen.font != nullptr ? MenuScreen_textWidth(*screen.font, text, em) : 0.0f;
 }
 
 // The options line of the open confirmation, piece by piece: "YES", " | ", "NO" (, " | ", "CANCEL"),
@@ -126,11 +122,11 @@ int32_t confirmationPieces(const LevelEditorScreen& screen, ConfirmationPiece (&
                                       {" | ", 0, 0, -1},
                                       {"CANCEL", 0, 0, LEVEL_EDITOR_CHOICE_CANCEL}};
     const int32_t count = threeOptions ? 5 : 3;
-    float x = 320.0f - measure(screen, line, -LARGE_EM) / 2.0f;
+    float x = 320.0f - measure(screen, line, MENU_EM_ITEM) / 2.0f;
     for (int32_t i = 0; i < count; i++) {
         pieces[i] = all[i];
         pieces[i].x = x;
-        pieces[i].width = measure(screen, all[i].text, -LARGE_EM);
+        pieces[i].width = measure(screen, all[i].text, MENU_EM_ITEM);
         x += pieces[i].width;
     }
     return count;
@@ -401,81 +397,36 @@ bool actionDown(Atom, void* eventData, void* context) {
     return true;
 }
 
-// The fixed keys, whatever the bindings; 0 for a key that goes to the input controller.
-const char* fixedKeyAction(uint32_t keyCode) {
-    switch (keyCode) {
-    case KEYCODE_ENTER:
-    case KEYCODE_SPACE:
-        return "jump";
-    case KEYCODE_LEFT:
-        return "left";
-    case KEYCODE_RIGHT:
-        return "right";
-    case KEYCODE_DOWN:
-        return "down";
-    case KEYCODE_UP:
-        return "up";
-    default:
-        return nullptr;
-    }
-}
-
 bool keyDown(Atom, void* eventData, void* context) {
     LevelEditorScreen& screen = screenOf(context);
-    const auto& key = *static_cast<const KeyEventData*>(eventData);
-    if (key.isRepeat) {
-        return false;
-    }
-    if (key.keyCode == KEYCODE_ESCAPE) {
+    const MenuFixedKey* escape = nullptr;
+    const bool handled = MenuScreen_keyDown(*screen.inputController, fixedKeys, FIXED_KEY_COUNT, false,
+                                            *static_cast<const KeyEventData*>(eventData), &escape);
+    if (escape != nullptr) {
         goBack(screen);
         return true;
     }
-    if (const char* name = fixedKeyAction(key.keyCode)) {
-        InputController_triggerAction(*screen.inputController, action(name));
-        return true;
-    }
-    return InputController_keyDown(*screen.inputController, key.keyCode);
+    return handled;
 }
 
 bool keyUp(Atom, void* eventData, void* context) {
-    LevelEditorScreen& screen = screenOf(context);
-    const auto& key = *static_cast<const KeyEventData*>(eventData);
-    if (key.keyCode == KEYCODE_ESCAPE) {
-        return true;
-    }
-    if (const char* name = fixedKeyAction(key.keyCode)) {
-        InputController_releaseAction(*screen.inputController, action(name));
-        return true;
-    }
-    return InputController_keyUp(*screen.inputController, key.keyCode);
+    return MenuScreen_keyUp(*screenOf(context).inputController, fixedKeys, FIXED_KEY_COUNT,
+                            *static_cast<const KeyEventData*>(eventData));
 }
 
 bool gamepadButtonDown(Atom, void* eventData, void* context) {
-    const auto& event = *static_cast<const GamepadButtonEventData*>(eventData);
-    if (event.device == nullptr) {
-        return false;
-    }
-    return InputController_gamepadButtonDown(*screenOf(context).inputController, event.device->vendorID,
-                                             event.device->productID, event.buttonID);
+    return MenuScreen_gamepadButtonDown(*screenOf(context).inputController,
+                                        *static_cast<const GamepadButtonEventData*>(eventData));
 }
 
 bool gamepadButtonUp(Atom, void* eventData, void* context) {
-    const auto& event = *static_cast<const GamepadButtonEventData*>(eventData);
-    if (event.device == nullptr) {
-        return false;
-    }
-    return InputController_gamepadButtonUp(*screenOf(context).inputController, event.device->vendorID,
-                                           event.device->productID, event.buttonID);
+    return MenuScreen_gamepadButtonUp(*screenOf(context).inputController,
+                                      *static_cast<const GamepadButtonEventData*>(eventData));
 }
 
 bool gamepadAxisMove(Atom, void* eventData, void* context) {
-    const auto& event = *static_cast<const GamepadAxisEventData*>(eventData);
-    if (event.device == nullptr) {
-        return false;
-    }
-    return InputController_gamepadAxisMoved(*screenOf(context).inputController, event.device->vendorID,
-                                            event.device->productID, event.axisID, event.value,
-                                            event.lastValue);
+    return MenuScreen_gamepadAxisMoved(*screenOf(context).inputController,
+                                       *static_cast<const GamepadAxisEventData*>(eventData));
 }
 
 // The inspector edits a block in place; only edits of a block in the level are unsaved changes, not
@@ -521,7 +472,7 @@ bool pressMenu(LevelEditorScreen& screen, const MouseEventData& mouse) {
     // The level line: its arrows browse, the words between them toggle reorder mode.
     char text[32];
     std::snprintf(text, sizeof text, "Level %u/%u", screen.currentLevelIndex + 1, levelCount(screen));
-    const float margin = (SIDEBAR_WIDTH - measure(screen, text, -SMALL_EM)) / 2.0f;
+    const float margin = (SIDEBAR_WIDTH - measure(screen, text, MENU_EM_SMALL)) / 2.0f;
     if (mouse.x < SIDEBAR_LEFT + margin || mouse.x > CANVAS_WIDTH - margin) {
         screen.selectedMenuItem = LEVEL_EDITOR_ITEM_LEVEL;
         stepLevel(screen, mouse.x > CANVAS_WIDTH - margin);
@@ -706,9 +657,8 @@ bool confirmQuit(Atom, void*, void* context) {
 }
 
 void addText(LevelEditorScreen& screen, StreamDrawPass& pass, const char* text, float em, float x, float y,
-             float originX, float originY, const float (&colour)[4]) {
-    StreamDraw_addText(pass, *screen.font, text, em, x, y, originX, originY, colour[0], colour[1], colour[2],
-                       colour[3]);
+             float originX, float originY, MenuColour colour) {
+    MenuScreen_addText(pass, *screen.font, text, em, x, y, originX, originY, colour);
 }
 
 void addPaletteHighlights(LevelEditorScreen& screen, StreamDrawPass& pass) {
@@ -772,29 +722,32 @@ void addMenu(LevelEditorScreen& screen, StreamDrawPass& pass) {
         } else {
             std::snprintf(text, sizeof text, "%s", menuTexts[item]);
         }
-        const float(*colour)[4] = &TEXT_COLOUR;
+        MenuColour colour = MENU_COLOUR_TEXT;
         if (!LevelEditorScreen_isMenuItemEnabled(screen, item)) {
-            colour = &DISABLED_COLOUR;
+            colour = MENU_COLOUR_DISABLED;
         } else if (item == screen.selectedMenuItem) {
-            colour = item == LEVEL_EDITOR_ITEM_LEVEL && screen.reorderMode ? &RED_COLOUR : &HIGHLIGHT_COLOUR;
+            colour = item == LEVEL_EDITOR_ITEM_LEVEL && screen.reorderMode ? MENU_COLOUR_ACTIVE
+                                                                           : MENU_COLOUR_HIGHLIGHT;
         }
-        addText(screen, pass, text, SMALL_EM, SIDEBAR_CENTRE, MENU_TOP + 8.0f + MENU_ROW * item, 0.5f, 0.5f,
-                *colour);
+        addText(screen, pass, text, MENU_EM_SMALL, SIDEBAR_CENTRE, MENU_TOP + 8.0f + MENU_ROW * item, 0.5f,
+                0.5f, colour);
     }
     if (screen.tooManyPowerups) {
-        addText(screen, pass, "Too many powerups", SMALL_EM, SIDEBAR_CENTRE, 342.0f, 0.5f, 0.5f, RED_COLOUR);
+        addText(screen, pass, "Too many powerups", MENU_EM_SMALL, SIDEBAR_CENTRE, 342.0f, 0.5f, 0.5f,
+                MENU_COLOUR_ACTIVE);
     }
     if (screen.saveFailed) {
-        addText(screen, pass, "Couldn't save!", SMALL_EM, SIDEBAR_CENTRE, 326.0f, 0.5f, 0.5f, RED_COLOUR);
+        addText(screen, pass, "Couldn't save!", MENU_EM_SMALL, SIDEBAR_CENTRE, 326.0f, 0.5f, 0.5f,
+                MENU_COLOUR_ACTIVE);
     }
     if (const LevelModel* level = LevelEditorScreen_currentLevel(screen)) {
         char text[32];
         std::snprintf(text, sizeof text, "WLvl: %.0f", level->waterLevel);
-        addText(screen, pass, text, SMALL_EM, 517.0f, WATER_LEVEL_TOP, 0.0f, 1.0f,
-                screen.draggingWaterLevel ? RED_COLOUR : TEXT_COLOUR);
+        addText(screen, pass, text, MENU_EM_SMALL, 517.0f, WATER_LEVEL_TOP, 0.0f, 1.0f,
+                screen.draggingWaterLevel ? MENU_COLOUR_ACTIVE : MENU_COLOUR_TEXT);
         std::snprintf(text, sizeof text, "WSpd: %.3f", level->waterSpeed);
-        addText(screen, pass, text, SMALL_EM, 517.0f, 280.0f, 0.0f, 1.0f,
-                screen.draggingWaterSpeed ? RED_COLOUR : TEXT_COLOUR);
+        addText(screen, pass, text, MENU_EM_SMALL, 517.0f, 280.0f, 0.0f, 1.0f,
+                screen.draggingWaterSpeed ? MENU_COLOUR_ACTIVE : MENU_COLOUR_TEXT);
     }
 }
 
@@ -807,14 +760,14 @@ void addConfirmation(LevelEditorScreen& screen, StreamDrawPass& pass) {
     StreamDraw_setTexture(pass, 0);
     StreamDraw_addQuad(pass, 0.0f, 0.0f, CANVAS_WIDTH, CANVAS_HEIGHT, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f,
                        1.0f, 0.75f);
-    addText(screen, pass, confirmationQuestions[screen.confirmation], LARGE_EM, 320.0f, CONFIRMATION_Y, 0.5f,
-            0.0f, TEXT_COLOUR);
+    addText(screen, pass, confirmationQuestions[screen.confirmation], MENU_EM_ITEM, 320.0f, CONFIRMATION_Y,
+            0.5f, 0.0f, MENU_COLOUR_TEXT);
     ConfirmationPiece pieces[5];
     const int32_t count = confirmationPieces(screen, pieces);
     for (int32_t i = 0; i < count; i++) {
         const bool highlighted = pieces[i].choice == static_cast<int32_t>(screen.confirmationChoice);
-        addText(screen, pass, pieces[i].text, LARGE_EM, pieces[i].x, CONFIRMATION_Y, 0.0f, 1.0f,
-                highlighted ? HIGHLIGHT_COLOUR : TEXT_COLOUR);
+        addText(screen, pass, pieces[i].text, MENU_EM_ITEM, pieces[i].x, CONFIRMATION_Y, 0.0f, 1.0f,
+                highlighted ? MENU_COLOUR_HIGHLIGHT : MENU_COLOUR_TEXT);
     }
 }
 
@@ -830,14 +783,8 @@ void buildSidebar(StreamDrawPass& pass, void* context) {
 
 bool draw(Atom, void*, void* context) {
     LevelEditorScreen& screen = screenOf(context);
-    glLoadIdentity();
-    glOrtho(0.0, CANVAS_WIDTH, CANVAS_HEIGHT, 0.0, -1.0, 1.0);
-    // A white quad rather than a clear: without framebuffer objects the canvas is the window's middle,
-    // and a clear would paint the bars too.
-    glDisable(GL_TEXTURE_2D);
-    glColor4f(1.0f, 1.0f, 1.0f, 0.0f);
-    glRectf(0.0f, 0.0f, CANVAS_WIDTH, CANVAS_HEIGHT);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    MenuScreen_beginDraw();
+    glDisable(GL_BLEND);
     if (screen.levelView != nullptr) {
         LevelEditorView_draw(*screen.levelView);
     }

@@ -1,26 +1,14 @@
 // The level editor screen in process: a real screen with its GL buffers and resources on an offscreen
 // context, fed events through the screen manager as the game frame feeds them, checked on its state, its
 // files, the beeps it asks for and what it draws.
-#include "GLTestContext.h"
-#include "ResourceTestSupport.h"
+#include "ScreenTestSupport.h"
 
 #include "editor/LevelEditorScreen.h"
-#include "framework/Atom.h"
-#include "framework/ScreenManager.h"
 #include "model/LevelFileIO.h"
 #include "platform/KeyCodes.h"
 #include "platform/ShellInternal.h"
-#include "session/GameSession.h"
-#include "ui/StreamDraw.h"
-
-#include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -29,51 +17,19 @@ void countExit(int) {
     exitCalls++;
 }
 
-// Stands for every other screen: the editor only ever leaves to it and comes back from it.
-struct OtherScreen : Screen {};
-
 constexpr float MENU_X = 576.0f;
 float menuY(uint32_t item) {
     return 366.0f + 16.0f * static_cast<float>(item);
 }
 
-class EditorScreen : public ::testing::Test {
+class EditorScreen : public ScreenTest {
   protected:
-    static std::unique_ptr<GLTestContext> gl;
-    static std::string home;
-    static std::string previousDir;
-
-    std::unique_ptr<GameSession> session;
-    std::unique_ptr<ScreenManager> manager;
     std::unique_ptr<LevelEditorScreen> editor;
-    OtherScreen other;
-
-    static void SetUpTestSuite() {
-        gl = std::make_unique<GLTestContext>(640, 480);
-        char pattern[] = "/tmp/fs-editor-home-XXXXXX";
-        home = mkdtemp(pattern);
-        setenv("HOME", home.c_str(), 1);
-        char cwd[4096];
-        previousDir = getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
-        if (chdir(resourceDir().c_str()) != 0) {
-            previousDir.clear();
-        }
-        LevelEditorScreen_exitProgram = countExit;
-    }
-    static void TearDownTestSuite() {
-        gl.reset();
-        if (!previousDir.empty() && chdir(previousDir.c_str()) != 0) {
-            previousDir.clear();
-        }
-        std::system(("rm -rf '" + home + "'").c_str());
-    }
+    StandInScreen other;
 
     void SetUp() override {
-        ASSERT_TRUE(gl->ok) << gl->error;
-        std::system(("rm -rf '" + home + "/.config'").c_str());
-        testing::internal::CaptureStderr(); // built-in sets may be missing here
-        session = GameSession_create();
-        testing::internal::GetCapturedStderr();
+        ScreenTest::SetUp();
+        LevelEditorScreen_exitProgram = countExit;
         auto set = LevelSetModel_create("Mine");
         for (int i = 0; i < 5; i++) {
             auto level = LevelModel_create();
@@ -83,7 +39,6 @@ class EditorScreen : public ::testing::Test {
         ASSERT_TRUE(GameSession_addLevelSet(*session, set));
         session->selectedLevelSetIndex = GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT;
 
-        manager = ScreenManager_create();
         editor = LevelEditorScreen_create(*session);
         ScreenManager_addScreen(*manager, editor.get());
         ScreenManager_addScreen(*manager, &other);
@@ -94,64 +49,13 @@ class EditorScreen : public ::testing::Test {
         exitCalls = 0;
     }
 
-    void TearDown() override {
-        if (manager != nullptr && manager->currentScreen != nullptr) {
-            manager->currentScreen->deactivate();
-        }
-        StreamDraw_setRecorder(nullptr, nullptr);
-    }
-
-    std::string setPath() const { return home + "/.config/floodspireclassic/Mine.lvl"; }
-
-    bool dispatch(const char* name, void* data) {
-        return EventDispatcher_dispatchEvent(manager->eventDispatcher, Atom_fromString(name), data);
-    }
-    // Canvas and window coordinates alike (a window the canvas's size), unless a window y is given.
-    bool mouse(const char* name, float x, float y, float windowY = -1.0f) {
-        MouseEventData data;
-        data.x = x;
-        data.y = y;
-        data.windowX = x;
-        data.windowY = windowY >= 0.0f ? windowY : y;
-        return dispatch(name, &data);
-    }
+    std::string setPath() const { return supportPath() + "/Mine.lvl"; }
     void click(float x, float y) {
         mouse("mouse_down", x, y);
         mouse("mouse_up", x, y);
     }
-    void key(uint32_t keyCode) {
-        KeyEventData data;
-        data.keyCode = keyCode;
-        dispatch("key_down", &data);
-        dispatch("key_up", &data);
-    }
     LevelModel& level() { return *LevelEditorScreen_currentLevel(*editor); }
-
-    struct Drawn {
-        std::vector<StreamDrawTextItem> texts;
-        std::vector<StreamDrawSpriteItem> sprites;
-        const StreamDrawTextItem* text(const std::string& wanted) const {
-            for (const auto& item : texts) {
-                if (item.text == wanted) {
-                    return &item;
-                }
-            }
-            return nullptr;
-        }
-    };
-    Drawn draw() {
-        Drawn drawn;
-        StreamDraw_setRecorder(&drawn.texts, &drawn.sprites);
-        gl->beginFrame(0, 0, 0, 1);
-        dispatch("draw", nullptr);
-        StreamDraw_setRecorder(nullptr, nullptr);
-        return drawn;
-    }
 };
-
-std::unique_ptr<GLTestContext> EditorScreen::gl;
-std::string EditorScreen::home;
-std::string EditorScreen::previousDir;
 
 TEST_F(EditorScreen, PaintSaveAndTheFileHoldsTheRow) {
     ASSERT_NE(editor->editedLevelSet, nullptr);

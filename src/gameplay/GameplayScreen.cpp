@@ -581,6 +581,9 @@ constexpr Registration REGISTRATIONS[] = {
 
 void freshStart(GameplayScreen& screen) {
     GameSession& session = *screen.session;
+    // Keys let go while another screen was current never reached this controller: without the reset,
+    // a key held when the last game ended would do nothing at its first press in this one.
+    InputController_reset(*screen.inputController);
     screen.runLoop = FixedIntervalRunLoop_create(timeSource, GAMEPLAY_STEP_INTERVAL, step, &screen);
     FixedIntervalRunLoop_setTolerance(*screen.runLoop, GAMEPLAY_STEP_TOLERANCE);
     screen.paused = false;

@@ -2,9 +2,11 @@
 
 #include "app/TargetLayout.h"
 #include "app/TestPatternScreen.h"
+#include "editor/LevelEditorScreen.h"
 #include "framework/Atom.h"
 #include "gameplay/GameplayScreen.h"
 #include "input/Gamepad.h"
+#include "menus/ManageLevelsScreen.h"
 #include "session/GameSession.h"
 
 #include <GL/glew.h>
@@ -261,6 +263,10 @@ void Target_initFrame(bool useFramebufferWhenAvailable) {
     for (int index = 0; index < TARGET_SCREEN_COUNT; index++) {
         if (index == TARGET_SCREEN_GAMEPLAY) {
             screens[index] = GameplayScreen_create(Target_getGameSession());
+        } else if (index == TARGET_SCREEN_LEVEL_EDITOR) {
+            screens[index] = LevelEditorScreen_create(Target_getGameSession());
+        } else if (index == TARGET_SCREEN_LEVEL_SET_MANAGEMENT) {
+            screens[index] = ManageLevelsScreen_create(Target_getGameSession());
         } else {
             screens[index] =
                 TestPatternScreen_create(static_cast<TargetScreenIndex>(index), &Target_getGameSession());

@@ -20,18 +20,13 @@ import frame_e2e as frame  # noqa: E402
 from frame_e2e import Failure, check, pixel, wait_until  # noqa: E402
 
 TOOL = os.environ.get("FS_TOOL") or os.path.join(frame.BUILD_DIR, "tools", "floodspire-tool")
-WHITE = (255, 255, 255)
-SCALE = 2  # the 1280x960 window shows the canvas at twice its size
+SCALE = frame.CANVAS_SCALE
 
 # Canvas positions (the screens' own layouts).
 ACTION_Y = {"NEW": 128, "EDIT": 160, "DELETE": 192, "RENAME": 224, "DUPLICATE": 256, "IMPORT": 288,
             "EXPORT": 320, "DONE": 352}
 MENU_Y = {"LEVEL": 366, "ADD LEVEL": 382, "DELETE LEVEL": 398, "TEST LEVEL": 414, "SAVE": 430, "REVERT": 446,
           "DONE": 462}
-
-
-def near(colour, expected, tolerance=12):
-    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
 
 
 class Session:
@@ -44,12 +39,10 @@ class Session:
         self.game.close()
 
     def canvas_pixel(self, x, y):
-        return pixel(self.display.screenshot(self.game.window), int(x * SCALE), int(y * SCALE))
+        return frame.canvas_pixel(self.display, self.game.window, x, y)
 
     def click(self, x, y):
-        self.display.run(["xdotool", "mousemove", "--window", self.game.window, str(int(x * SCALE)),
-                          str(int(y * SCALE)), "click", "1"])
-        time.sleep(0.25)
+        frame.click_canvas(self.display, self.game.window, x, y)
 
     def drag(self, points):
         x, y = points[0]
@@ -63,20 +56,15 @@ class Session:
         time.sleep(0.25)
 
     def in_management(self):
-        # White canvas, and no level area: the editor's level background is blue-grey at the left edge.
-        return self.canvas_pixel(2, 240) == WHITE and self.canvas_pixel(600, 470) == WHITE
+        return frame.in_level_set_management(self.display, self.game.window)
 
     def in_editor(self):
-        return near(self.canvas_pixel(1, 100), (157, 171, 204)) and self.canvas_pixel(600, 200) == WHITE
+        return frame.in_level_editor(self.display, self.game.window)
 
     def open_management(self):
         self.game.find_window()
         time.sleep(1)
-        # The main menu's "MANAGE LEVELS": its key on the stand-in main menu, its line on the real one.
-        self.display.key("m")
-        if not self.in_management():
-            self.click(320, 390)
-        wait_until(self.in_management, 10, "the level set management screen")
+        frame.open_level_set_management(self.display, self.game)
 
     def level_files(self):
         return sorted(name for name in os.listdir(self.support) if name.endswith(".lvl")) \
@@ -140,7 +128,7 @@ def case_round_trip(display):
         wait_until(lambda: session.level_files() == ["untitled.lvl"], 10, "untitled.lvl in the support folder")
         path = os.path.join(session.support, "untitled.lvl")
 
-        # "EDIT" it, choose stone and drag across row 10 from column 2 to column 12.
+        # "EDIT" it (by mouse), choose stone and drag across row 10 from column 2 to column 12.
         session.click(160, ACTION_Y["EDIT"])
         session.click(480, 4 + 16 * 4 + 8)
         wait_until(session.in_editor, 10, "the level editor")
@@ -203,11 +191,7 @@ def case_test_play(display):
     session = Session(display)
     try:
         session.open_management()
-        display.key("Return")  # "NEW"
-        wait_until(lambda: session.level_files() == ["untitled.lvl"], 10, "untitled.lvl")
-        session.click(160, ACTION_Y["EDIT"])
-        session.click(480, 4 + 16 * 4 + 8)
-        wait_until(session.in_editor, 10, "the level editor")
+        frame.open_new_level_set_in_editor(display, session.game)
         # Deadly blocks under the player's start (column 16, row 28), and a second level after it.
         session.click(514 + 8, 2 + 18 + 8)
         session.drag([(16 * 15 + 8, 16 * 29 + 8), (16 * 17 + 8, 16 * 29 + 8)])

@@ -24,11 +24,15 @@ GAMEPLAY = (24, 120, 40)
 SETTINGS = (112, 40, 144)
 CONTROLS = (16, 128, 128)
 ABOUT = (144, 24, 32)
-LEVEL_SET_MANAGEMENT = (128, 80, 24)
-LEVEL_EDITOR = (96, 96, 96)
 MARK = (255, 0, 255)
-ASKING = (255, 255, 0)
 BLACK = (0, 0, 0)
+
+
+# The real screens: the level editor's level area fades from this colour at its left edge; the level set
+# management screen is white. Windowed, the canvas is shown at twice its size.
+LEVEL_EDITOR_EDGE = (157, 171, 204)
+WHITE = (255, 255, 255)
+CANVAS_SCALE = 2
 
 
 class Failure(Exception):
@@ -145,6 +149,46 @@ def pixel(image, x, y):
     check(0 <= x < width and 0 <= y < height, "pixel %d,%d outside the %dx%d picture" % (x, y, width, height))
     index = (y * width + x) * 3
     return tuple(rgb[index:index + 3])
+
+
+def near(colour, expected, tolerance=12):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
+
+
+def canvas_pixel(display, window, x, y):
+    return pixel(display.screenshot(window), int(x * CANVAS_SCALE), int(y * CANVAS_SCALE))
+
+
+def click_canvas(display, window, x, y):
+    display.run(["xdotool", "mousemove", "--window", window, str(int(x * CANVAS_SCALE)),
+                 str(int(y * CANVAS_SCALE)), "click", "1"])
+    time.sleep(0.25)
+
+
+def in_level_set_management(display, window):
+    return canvas_pixel(display, window, 2, 240) == WHITE and canvas_pixel(display, window, 600, 470) == WHITE
+
+
+def in_level_editor(display, window):
+    return (near(canvas_pixel(display, window, 1, 100), LEVEL_EDITOR_EDGE) and
+            canvas_pixel(display, window, 600, 200) == WHITE)
+
+
+def open_level_set_management(display, game):
+    """From the main menu: its key on the stand-in main menu, its "MANAGE LEVELS" line on the real one."""
+    display.key("m")
+    if not in_level_set_management(display, game.window):
+        click_canvas(display, game.window, 320, 390)
+    wait_until(lambda: in_level_set_management(display, game.window), 10, "the level set management screen")
+
+
+def open_new_level_set_in_editor(display, game):
+    """From the level set management screen with no set of the player's own: "NEW", then "EDIT" it."""
+    display.key("Return")
+    display.key("Down")
+    display.key("Return")
+    display.key("Return")
+    wait_until(lambda: in_level_editor(display, game.window), 10, "the level editor")
 
 
 class Game:
@@ -313,23 +357,23 @@ def case_quit_confirmation(display):
     try:
         game.find_window()
         game.wait_for_colour(640, 20, MAIN_MENU, "the main menu")
-        display.key("m")
-        game.wait_for_colour(2, 2, LEVEL_SET_MANAGEMENT, "level set management")
-        display.key("e")
-        game.wait_for_colour(2, 2, LEVEL_EDITOR, "the level editor")
-        display.key("u")  # unsaved changes
-        display.key("t")  # test the level, then go to the settings and on to the controls
-        game.wait_for_colour(2, 2, GAMEPLAY, "the level test")
-        display.key("s")
+        open_level_set_management(display, game)
+        open_new_level_set_in_editor(display, game)
+        click_canvas(display, game.window, 200, 200)  # a stone block: unsaved changes
+        click_canvas(display, game.window, 576, 414)  # "TEST LEVEL"
+        wait_until(lambda: not in_level_editor(display, game.window), 10, "the level test")
+        display.key("Escape")  # the pause menu, then its "SETTINGS", then the controls
+        display.key("Down")
+        display.key("Return")
         game.wait_for_colour(2, 2, SETTINGS, "settings")
         display.key("c")
         game.wait_for_colour(2, 2, CONTROLS, "controls")
         display.key("alt+F4")
-        # The screens step back to the editor, which asks instead of quitting.
-        game.wait_for_colour(640, 480, ASKING, "the editor's question")
-        check(pixel(display.screenshot(game.window), 2, 2) == LEVEL_EDITOR, "not back in the editor")
+        # The screens step back to the editor, which asks instead of quitting: its question veils the level.
+        wait_until(lambda: near(canvas_pixel(display, game.window, 1, 100), (230, 234, 242)), 10,
+                   "the editor's question")
         game.check_running()
-        display.key("y")
+        display.key("Return")  # "YES": save, then quit
         status = game.wait_exit()
         check(status == 0, "the game ended with status %d" % status)
     finally:
@@ -343,12 +387,16 @@ def case_screens(display):
         game.wait_for_colour(2, 2, MAIN_MENU, "the main menu")
         steps = [("a", ABOUT), ("Escape", MAIN_MENU), ("s", SETTINGS), ("c", CONTROLS), ("Escape", SETTINGS),
                  ("Escape", MAIN_MENU), ("Return", GAMEPLAY), ("s", SETTINGS), ("Escape", GAMEPLAY),
-                 ("Escape", MAIN_MENU), ("m", LEVEL_SET_MANAGEMENT),
-                 ("e", LEVEL_EDITOR), ("t", GAMEPLAY), ("Escape", LEVEL_EDITOR), ("Escape", LEVEL_SET_MANAGEMENT),
                  ("Escape", MAIN_MENU)]
         for key, colour in steps:
             display.key(key)
             game.wait_for_colour(2, 2, colour, "colour %s after %s" % (colour, key))
+        open_level_set_management(display, game)
+        open_new_level_set_in_editor(display, game)
+        display.key("Escape")  # nothing changed: straight back
+        wait_until(lambda: in_level_set_management(display, game.window), 10, "level set management")
+        display.key("Escape")
+        game.wait_for_colour(2, 2, MAIN_MENU, "the main menu")
         display.key("Escape")  # the main menu quits
         status = game.wait_exit()
         check(status == 0, "the game ended with status %d" % status)

@@ -348,6 +348,13 @@ TEST_F(EditorScreen, TestPlayReturnsToTheSameCopyAndLevel) {
     EXPECT_EQ(editor->currentLevelIndex, 3u);
     EXPECT_TRUE(session->unsavedEditorChanges);
     EXPECT_EQ(level().blocks[6 + 32 * 6].type, BLOCK_TYPE_STONE);
+
+    // Leaving drops the copy; play must not keep pointing at it.
+    key(KEYCODE_ESCAPE);
+    key(KEYCODE_RIGHT);
+    key(KEYCODE_ENTER); // "NO"
+    ASSERT_EQ(manager->currentScreen, &other);
+    EXPECT_EQ(session->activeLevelSet, session->levelSets[4].get());
 }
 
 } // namespace

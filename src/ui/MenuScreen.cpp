@@ -228,6 +228,8 @@ void MenuScreen_transition(MenuScreen& screen, const char* name, std::initialize
     if (screen.screenManager != nullptr) {
         ScreenManager_transition(*screen.screenManager, name);
     }
+    // Not every screen asks for a frame when it becomes active.
+    Shell_redisplay();
 }
 
 void MenuScreen_beginDraw() {

@@ -1,7 +1,6 @@
 #include "app/Target.h"
 #include "app/TargetLayout.h"
 #include "app/TestPatternScreen.h"
-#include "editor/LevelEditorScreen.h"
 #include "framework/Atom.h"
 #include "platform/ShellInternal.h"
 
@@ -52,7 +51,7 @@ class TargetFrameTest : public ::testing::Test {
         configuration.height = 600;
         ASSERT_TRUE(Shell_createWindow(configuration));
         Shell_discardPendingEvents();
-        Target_initFrame(true);
+        Target_initFrame(true, true);
     }
 
     void SetUp() override {
@@ -226,8 +225,7 @@ TEST_F(TargetFrameTest, ClosingStepsBackToTheEditorWhileItHasUnsavedChanges) {
     ScreenManager_setScreen(manager, manager.screens[TARGET_SCREEN_CONTROLS]);
     EXPECT_FALSE(Target_confirmQuit());
     EXPECT_EQ(manager.currentScreen, manager.screens[TARGET_SCREEN_LEVEL_EDITOR]);
-    EXPECT_EQ(static_cast<LevelEditorScreen*>(manager.currentScreen)->confirmation,
-              static_cast<uint32_t>(LEVEL_EDITOR_CONFIRMATION_SAVE_AND_QUIT));
+    EXPECT_TRUE(static_cast<TestPatternScreen*>(manager.currentScreen)->askingToQuit);
     EXPECT_FALSE(session.testingLevel);
     EXPECT_TRUE(session.unsavedEditorChanges);
 }
@@ -235,24 +233,19 @@ TEST_F(TargetFrameTest, ClosingStepsBackToTheEditorWhileItHasUnsavedChanges) {
 TEST_F(TargetFrameTest, ScreensDrawTheirOwnPatterns) {
     ScreenManager& manager = *Target_getScreenManager();
     std::set<Pixel> corners;
-    size_t patterns = 0;
     for (int index = 0; index < TARGET_SCREEN_COUNT; index++) {
-        if (dynamic_cast<TestPatternScreen*>(manager.screens[index]) == nullptr) {
-            continue; // a real screen, tested on its own
-        }
-        patterns++;
         ScreenManager_setScreen(manager, manager.screens[index]);
         TargetRect rect = Target_canvasRectInWindow(g_windowWidth, g_windowHeight, 1.0f);
         Pixel corner = at(drawAndRead(), rect.x + 1, rect.y + 1);
         EXPECT_EQ(corner, background(static_cast<TargetScreenIndex>(index))) << "screen " << index;
         corners.insert(corner);
     }
-    EXPECT_EQ(corners.size(), patterns);
+    EXPECT_EQ(corners.size(), static_cast<size_t>(TARGET_SCREEN_COUNT));
 }
 
 // Last: it switches the frame to drawing straight into the window for the rest of the program.
 TEST_F(TargetFrameTest, ZCompatibilityModeShowsTheSameLayout) {
-    Target_initFrame(false);
+    Target_initFrame(false, true);
     ASSERT_TRUE(Target_isCompatibilityMode());
     SetUp();
     for (bool integerScale : {false, true}) {

@@ -1,12 +1,16 @@
-// The level set management screen in process: a real screen on an offscreen GL context with a session
-// in a fresh home folder, fed keys and presses through the screen manager. The file dialogs are driven
-// end to end (tests/e2e).
-#include "ScreenTestSupport.h"
+// The level set management screen in process: a real screen drawing into the menu tests' window, with a
+// session of its own in a fresh home folder for every test, fed keys and presses through the screen
+// manager. The file dialogs are driven end to end (tests/e2e/editor_e2e.py).
+#include "MenuTestSupport.h"
 
 #include "menus/ManageLevelsScreen.h"
 #include "platform/KeyCodes.h"
 
 #include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -14,17 +18,30 @@ float actionY(int32_t action) {
     return 128.0f + 32.0f * static_cast<float>(action);
 }
 
-class ManageLevels : public ScreenTest {
+class ManageLevels : public ::testing::Test {
   protected:
+    std::unique_ptr<GameSession> session;
+    std::unique_ptr<ScreenManager> manager = ScreenManager_create();
     std::unique_ptr<ManageLevelsScreen> screen;
-    StandInScreen editor;
-    StandInScreen mainMenu;
+    Screen editor;
+    Screen mainMenu;
 
+    // Sets are made and deleted here, so every test starts from a session without preferences or sets of
+    // its own. The built-in sets may not be built in this tree: an empty slot gets a one-level stand-in.
     void SetUp() override {
-        ScreenTest::SetUp();
+        if (MenuTestEnvironment::session() == nullptr) {
+            GTEST_SKIP() << "these tests need an X display and the built resource folder";
+        }
+        std::system(("rm -rf '" + home() + "/.config'").c_str());
+        session = createSession();
+        for (uint32_t i = 0; i < GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT; i++) {
+            if (session->levelSets[i] == nullptr) {
+                session->levelSets[i] = LevelSetModel_create(("Built-in " + std::to_string(i)).c_str());
+                LevelSetModel_addLevelAtIndex(*session->levelSets[i], LevelModel_create(), 0);
+            }
+        }
         screen = ManageLevelsScreen_create(*session);
-        for (Screen* s : {static_cast<Screen*>(screen.get()), static_cast<Screen*>(&editor),
-                          static_cast<Screen*>(&mainMenu)}) {
+        for (Screen* s : {static_cast<Screen*>(screen.get()), &editor, &mainMenu}) {
             ScreenManager_addScreen(*manager, s);
         }
         ScreenManager_addTransition(*manager, screen.get(), &editor, "edit_level");
@@ -32,12 +49,62 @@ class ManageLevels : public ScreenTest {
         ScreenManager_setScreen(*manager, screen.get());
     }
 
+    void TearDown() override {
+        if (manager->currentScreen != nullptr) {
+            manager->currentScreen->deactivate();
+        }
+        StreamDraw_setRecorder(nullptr, nullptr);
+    }
+
+    static std::string home() { return std::getenv("HOME"); }
+    static std::string supportPath() { return home() + "/.config/floodspireclassic"; }
+    static std::unique_ptr<GameSession> createSession() {
+        testing::internal::CaptureStderr(); // the missing built-in sets' error lines
+        auto created = GameSession_create();
+        testing::internal::GetCapturedStderr();
+        return created;
+    }
+
+    bool dispatch(const char* name, void* data) {
+        return EventDispatcher_dispatchEvent(manager->eventDispatcher, Atom_fromString(name), data);
+    }
+    void key(uint32_t keyCode, int32_t charCode = 0) {
+        KeyEventData data;
+        data.keyCode = keyCode;
+        data.charCode = charCode;
+        dispatch("key_down", &data);
+        dispatch("key_up", &data);
+    }
     void type(const std::string& text) {
         for (char c : text) {
             key(c == ' ' ? KEYCODE_SPACE : KEYCODE_A, c);
         }
     }
-    void click(float x, float y) { mouse("mouse_down", x, y); }
+    void click(float x, float y) {
+        MouseEventData data;
+        data.x = x;
+        data.y = y;
+        dispatch("mouse_down", &data);
+    }
+
+    struct Drawn {
+        std::vector<StreamDrawTextItem> texts;
+        const StreamDrawTextItem* text(const std::string& wanted) const {
+            for (const auto& item : texts) {
+                if (item.text == wanted) {
+                    return &item;
+                }
+            }
+            return nullptr;
+        }
+    };
+    Drawn draw() {
+        Drawn drawn;
+        StreamDraw_setRecorder(&drawn.texts, nullptr);
+        dispatch("draw", nullptr);
+        StreamDraw_setRecorder(nullptr, nullptr);
+        return drawn;
+    }
     static bool fileExists(const std::string& path) {
         struct stat info;
         return stat(path.c_str(), &info) == 0;

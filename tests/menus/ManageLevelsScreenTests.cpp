@@ -2,6 +2,7 @@
 // session of its own in a fresh home folder for every test, fed keys and presses through the screen
 // manager. The file dialogs are driven end to end (tests/e2e/editor_e2e.py).
 #include "MenuTestSupport.h"
+#include "ScreenEventSupport.h"
 
 #include "menus/ManageLevelsScreen.h"
 #include "platform/KeyCodes.h"
@@ -18,28 +19,21 @@ float actionY(int32_t action) {
     return 128.0f + 32.0f * static_cast<float>(action);
 }
 
-class ManageLevels : public ::testing::Test {
+class ManageLevels : public ::testing::Test, public ScreenEventDriver {
   protected:
     std::unique_ptr<GameSession> session;
-    std::unique_ptr<ScreenManager> manager = ScreenManager_create();
     std::unique_ptr<ManageLevelsScreen> screen;
     Screen editor;
     Screen mainMenu;
 
     // Sets are made and deleted here, so every test starts from a session without preferences or sets of
-    // its own. The built-in sets may not be built in this tree: an empty slot gets a one-level stand-in.
+    // its own.
     void SetUp() override {
         if (MenuTestEnvironment::session() == nullptr) {
             GTEST_SKIP() << "these tests need an X display and the built resource folder";
         }
         std::system(("rm -rf '" + home() + "/.config'").c_str());
-        session = createSession();
-        for (uint32_t i = 0; i < GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT; i++) {
-            if (session->levelSets[i] == nullptr) {
-                session->levelSets[i] = LevelSetModel_create(("Built-in " + std::to_string(i)).c_str());
-                LevelSetModel_addLevelAtIndex(*session->levelSets[i], LevelModel_create(), 0);
-            }
-        }
+        session = createSessionWithBuiltInSets();
         screen = ManageLevelsScreen_create(*session);
         for (Screen* s : {static_cast<Screen*>(screen.get()), &editor, &mainMenu}) {
             ScreenManager_addScreen(*manager, s);
@@ -49,62 +43,17 @@ class ManageLevels : public ::testing::Test {
         ScreenManager_setScreen(*manager, screen.get());
     }
 
-    void TearDown() override {
-        if (manager->currentScreen != nullptr) {
-            manager->currentScreen->deactivate();
-        }
-        StreamDraw_setRecorder(nullptr, nullptr);
-    }
+    void TearDown() override { deactivateCurrent(); }
 
     static std::string home() { return std::getenv("HOME"); }
     static std::string supportPath() { return home() + "/.config/floodspireclassic"; }
-    static std::unique_ptr<GameSession> createSession() {
-        testing::internal::CaptureStderr(); // the missing built-in sets' error lines
-        auto created = GameSession_create();
-        testing::internal::GetCapturedStderr();
-        return created;
-    }
-
-    bool dispatch(const char* name, void* data) {
-        return EventDispatcher_dispatchEvent(manager->eventDispatcher, Atom_fromString(name), data);
-    }
-    void key(uint32_t keyCode, int32_t charCode = 0) {
-        KeyEventData data;
-        data.keyCode = keyCode;
-        data.charCode = charCode;
-        dispatch("key_down", &data);
-        dispatch("key_up", &data);
-    }
     void type(const std::string& text) {
         for (char c : text) {
             key(c == ' ' ? KEYCODE_SPACE : KEYCODE_A, c);
         }
     }
-    void click(float x, float y) {
-        MouseEventData data;
-        data.x = x;
-        data.y = y;
-        dispatch("mouse_down", &data);
-    }
-
-    struct Drawn {
-        std::vector<StreamDrawTextItem> texts;
-        const StreamDrawTextItem* text(const std::string& wanted) const {
-            for (const auto& item : texts) {
-                if (item.text == wanted) {
-                    return &item;
-                }
-            }
-            return nullptr;
-        }
-    };
-    Drawn draw() {
-        Drawn drawn;
-        StreamDraw_setRecorder(&drawn.texts, nullptr);
-        dispatch("draw", nullptr);
-        StreamDraw_setRecorder(nullptr, nullptr);
-        return drawn;
-    }
+    void click(float x, float y) { mouse("mouse_down", x, y); }
+    Drawn draw() { return recordDraw(); }
     static bool fileExists(const std::string& path) {
         struct stat info;
         return stat(path.c_str(), &info) == 0;
@@ -232,7 +181,7 @@ TEST_F(ManageLevels, RenamingByTypingWithItsLimits) {
     type(" two");
     key(KEYCODE_ENTER);
     EXPECT_EQ(session->levelSets[4]->name, "untitled two");
-    auto reloaded = createSession();
+    auto reloaded = createSessionWithBuiltInSets();
     ASSERT_EQ(reloaded->levelSetCount, 5u);
     EXPECT_EQ(reloaded->levelSets[4]->name, "untitled two");
 }

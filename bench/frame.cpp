@@ -24,7 +24,7 @@ bool setUpFrame() {
     if (!Shell_createWindow(configuration)) {
         return false;
     }
-    Target_initFrame(true);
+    Target_initFrame(true, true);
     Target_resized(1280, 960);
     frameReady = true;
     return true;

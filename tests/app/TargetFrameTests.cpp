@@ -51,7 +51,7 @@ class TargetFrameTest : public ::testing::Test {
         configuration.height = 600;
         ASSERT_TRUE(Shell_createWindow(configuration));
         Shell_discardPendingEvents();
-        Target_initFrame(true);
+        Target_initFrame(true, true);
     }
 
     void SetUp() override {
@@ -245,7 +245,7 @@ TEST_F(TargetFrameTest, ScreensDrawTheirOwnPatterns) {
 
 // Last: it switches the frame to drawing straight into the window for the rest of the program.
 TEST_F(TargetFrameTest, ZCompatibilityModeShowsTheSameLayout) {
-    Target_initFrame(false);
+    Target_initFrame(false, true);
     ASSERT_TRUE(Target_isCompatibilityMode());
     SetUp();
     for (bool integerScale : {false, true}) {

@@ -179,6 +179,33 @@ def case_escape_quits(display):
         game.close()
 
 
+def measure(display):
+    """Not a test: the CPU use of the main menu in front and while another window has the focus."""
+    import subprocess
+    from frame_e2e import cpu_seconds
+    game = start(display)
+    other = None
+    try:
+        def sample(what):
+            time.sleep(1)
+            before = cpu_seconds(game.process.pid)
+            time.sleep(10)
+            used = cpu_seconds(game.process.pid) - before
+            print("%s: %.2f CPU seconds in 10 s = %.1f%% of one core" % (what, used, used * 10))
+        sample("main menu in front")
+        other = subprocess.Popen(["xlogo"], env=display.env)
+        window = wait_until(lambda: display.run(["xdotool", "search", "--onlyvisible", "--class", "xlogo"],
+                                                check_status=False).split(), 20, "the other window")[0]
+        display.run(["xdotool", "windowactivate", "--sync", window])
+        sample("main menu in the background")
+        game.check_running()
+    finally:
+        if other is not None:
+            other.kill()
+            other.wait()
+        game.close()
+
+
 CASES = {
     "background_drifts": case_background_drifts,
     "sound_setting": case_sound_setting,
@@ -186,6 +213,7 @@ CASES = {
     "rebind_jump": case_rebind_jump,
     "click_row": case_click_row,
     "escape_quits": case_escape_quits,
+    "measure": measure,
 }
 
 

@@ -76,6 +76,11 @@ def wait_preferences(game, predicate, what):
     wait_until(ready, 10, what)
 
 
+def open_settings(display, game):
+    key(display, "Down", "Return")
+    wait_until(lambda: on_menu_screen(game), 10, "the settings screen")
+
+
 def case_background_drifts(display):
     game = start(display)
     try:
@@ -94,8 +99,7 @@ def case_background_drifts(display):
 def case_sound_setting(display):
     game = start(display)
     try:
-        key(display, "Down", "Return")
-        wait_until(lambda: on_menu_screen(game), 10, "the settings screen")
+        open_settings(display, game)
         wait_highlight(game, 230, "CONTROLS highlighted")
         key(display, "Down", "Return")  # "SOUND: ON" becomes "SOUND: OFF"
         wait_highlight(game, 262, "SOUND highlighted")
@@ -112,8 +116,7 @@ def case_sound_setting(display):
 def case_fullscreen_setting(display):
     game = start(display)
     try:
-        key(display, "Down", "Return")
-        wait_until(lambda: on_menu_screen(game), 10, "the settings screen")
+        open_settings(display, game)
         key(display, "Up", "Up", "Up")  # CONTROLS -> DONE -> VSYNC -> FULLSCREEN
         wait_highlight(game, 390, "FULLSCREEN highlighted")
         key(display, "Return")
@@ -130,8 +133,7 @@ def case_fullscreen_setting(display):
 def case_rebind_jump(display):
     game = start(display)
     try:
-        key(display, "Down", "Return")  # settings
-        wait_until(lambda: on_menu_screen(game), 10, "the settings screen")
+        open_settings(display, game)
         key(display, "Return")  # controls
         wait_highlight(game, 198, "the controls screen with Left highlighted")
         key(display, "Down", "Down", "Down", "Down")

@@ -6,8 +6,8 @@
   install_e2e.py package DEB  unpacks the Debian package with dpkg-deb -x into a fresh folder and plays it
 
 Playing means: start the launcher bin/floodspire (through a symbolic link, from an unrelated working
-folder, with a fresh HOME) under its own Xvfb and openbox, see the main menu window appear and draw,
-press Escape there and expect exit status 0. The tree must hold every resource of build/Resources, the
+folder, with a fresh HOME) under its own Xvfb and openbox, see the main menu appear in its window, press
+Escape there and expect exit status 0. The tree must hold every resource of build/Resources, the
 desktop entry, the AppStream metadata, the manual page and the icon in every size.
 """
 
@@ -19,7 +19,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from frame_e2e import BUILD_DIR, Display, Failure, Game, check, wait_until  # noqa: E402
+from frame_e2e import BUILD_DIR, Display, Failure, Game, check, main_menu_shown, wait_until  # noqa: E402
 
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
 
@@ -71,12 +71,6 @@ def check_tree(prefix):
     return launcher, installed
 
 
-def window_draws(display, window):
-    width, height, rgb = display.screenshot(window)
-    colours = set(rgb[i:i + 3] for i in range(0, len(rgb), 3 * 97))
-    return len(colours) >= 2 and colours != {b"\0\0\0"}
-
-
 def play(prefix):
     """Starts the tree's launcher through a link in the fresh HOME, from the HOME, and quits on the menu."""
     launcher, resources = check_tree(prefix)
@@ -89,7 +83,7 @@ def play(prefix):
         game = InstalledGame(display, link, workdir)
         try:
             game.find_window()
-            wait_until(lambda: window_draws(display, game.window), 20, "the main menu to draw")
+            wait_until(lambda: main_menu_shown(display.screenshot(game.window)), 20, "the main menu")
             display.key("Escape")
             status = game.wait_exit()
             check(status == 0, "the game ended with status %d: %s" % (status, game.errors()))

@@ -1,5 +1,5 @@
 // Frames per second of the game frame in its 1280 by 960 window on the current X display: each
-// iteration is one pass of the main loop that draws the animating test-pattern screen into the canvas,
+// iteration is one pass of the main loop that draws the animating gameplay screen into the canvas,
 // scales the canvas into the window and swaps the buffers. Needs DISPLAY.
 #include "app/Target.h"
 #include "platform/ShellInternal.h"

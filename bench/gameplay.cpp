@@ -2,11 +2,10 @@
 // 1280 by 960 window, beside a bare GLX loop that only clears and swaps the same window (the ceiling
 // the X server and GL driver allow); and the time to build one frame's vertices for a full level (960
 // blocks, 40 powerups) into memory. Needs DISPLAY; reads the resources from build/Resources.
-#include "app/Target.h"
+#include "FrameBench.h"
 #include "gameplay/GameplayScreen.h"
 #include "gameplay/GameplayView.h"
 #include "platform/KeyCodes.h"
-#include "platform/ShellInternal.h"
 #include "session/GameSession.h"
 #include "ui/StreamDraw.h"
 
@@ -21,35 +20,24 @@
 
 namespace {
 
-bool frameReady = false;
 std::unique_ptr<LevelSetModel> benchSet;
 
+// The frame reads its resources from build/Resources, beside the folder of this program.
 bool setUpFrame() {
-    if (frameReady) {
-        return true;
-    }
-    char exe[PATH_MAX] = {};
-    if (readlink("/proc/self/exe", exe, sizeof exe - 1) > 0) {
+    static bool inResources = false;
+    if (!inResources) {
+        char exe[PATH_MAX] = {};
+        if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) {
+            return false;
+        }
         std::string resources(exe);
         resources = resources.substr(0, resources.rfind('/')) + "/../Resources";
         if (chdir(resources.c_str()) != 0) {
             return false;
         }
+        inResources = true;
     }
-    if (!Shell_openDisplay()) {
-        return false;
-    }
-    WindowConfiguration configuration;
-    GLXTarget_configure(0, nullptr, &configuration);
-    configuration.width = 1280;
-    configuration.height = 960;
-    if (!Shell_createWindow(configuration)) {
-        return false;
-    }
-    Target_initFrame(true);
-    Target_resized(1280, 960);
-    frameReady = true;
-    return true;
+    return FrameBench_setUp();
 }
 
 // Every slot filled with slot-bound kinds that need no simulation of their own, a few sponges and

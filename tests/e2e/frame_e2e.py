@@ -442,13 +442,15 @@ CASES = {
 }
 
 
-def main():
-    if len(sys.argv) != 2 or sys.argv[1] not in CASES:
-        print("usage: frame_e2e.py %s" % "|".join(CASES), file=sys.stderr)
+def main(cases=None):
+    """Runs the case named on the command line, each case a function of the Display."""
+    cases = CASES if cases is None else cases
+    if len(sys.argv) != 2 or sys.argv[1] not in cases:
+        print("usage: %s %s" % (os.path.basename(sys.argv[0]), "|".join(cases)), file=sys.stderr)
         return 2
     display = Display()
     try:
-        CASES[sys.argv[1]](display)
+        cases[sys.argv[1]](display)
     except Failure as failure:
         print("FAILED: %s" % failure, file=sys.stderr)
         return 1

@@ -10,7 +10,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from frame_e2e import Display, Failure, Game, check, pixel, wait_until  # noqa: E402
+from frame_e2e import Game, check, main as run_cases, pixel, wait_until  # noqa: E402
 
 # The sidebar's stats panel at window pixel (1250, 100) (canvas 625, 50), plain and under the pause veil.
 PANEL_AT = (1250, 100)
@@ -93,21 +93,5 @@ def case_play(display):
 CASES = {"play": case_play}
 
 
-def main():
-    if len(sys.argv) != 2 or sys.argv[1] not in CASES:
-        print("usage: gameplay_e2e.py %s" % "|".join(CASES), file=sys.stderr)
-        return 2
-    display = Display()
-    try:
-        CASES[sys.argv[1]](display)
-    except Failure as failure:
-        print("FAILED: %s" % failure, file=sys.stderr)
-        return 1
-    finally:
-        display.close()
-    print("passed: %s" % sys.argv[1])
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_cases(CASES))

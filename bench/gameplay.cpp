@@ -117,12 +117,13 @@ void BM_BareClearSwap(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_GameplayFrame(benchmark::State& state) {
+void runGameplayFrames(benchmark::State& state, bool ringBubble) {
     if (!setUpFrame()) {
         state.SkipWithError("no X display");
         return;
     }
-    startGameplay(playedLevel());
+    GameplayScreen& screen = startGameplay(playedLevel());
+    screen.view->noShaderMode = screen.view->noShaderMode || ringBubble;
     Target_keyDown(0, KEYCODE_RIGHT, 0, false); // play, so that steps run
     for (auto _ : state) {
         Shell_redisplay();
@@ -131,6 +132,31 @@ void BM_GameplayFrame(benchmark::State& state) {
     Target_keyUp(KEYCODE_RIGHT, 0);
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The frame's own share: the still main menu's flat canvas, scaled into the window and swapped.
+void BM_MainMenuFrame(benchmark::State& state) {
+    if (!setUpFrame()) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    ScreenManager& manager = *Target_getScreenManager();
+    ScreenManager_setScreen(manager, manager.screens[TARGET_SCREEN_MAIN_MENU]);
+    for (auto _ : state) {
+        Shell_redisplay();
+        Shell_mainLoopPass(false);
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_GameplayFrame(benchmark::State& state) {
+    runGameplayFrames(state, false);
+}
+
+// The same with the air bubble drawn as the ring that stands in when shaders are missing.
+void BM_GameplayFrameRingBubble(benchmark::State& state) {
+    runGameplayFrames(state, true);
 }
 
 void BM_BuildFullLevelVertices(benchmark::State& state) {
@@ -158,7 +184,9 @@ void BM_BuildFullLevelVertices(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BareClearSwap)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_MainMenuFrame)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_GameplayFrame)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_GameplayFrameRingBubble)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_BareClearSwap)->UseRealTime()->MinTime(3.0)->Name("BM_BareClearSwap/again");
 BENCHMARK(BM_BuildFullLevelVertices)->MinTime(1.0);
 

@@ -10,6 +10,7 @@
 #include "LevelSource.h"
 #include "Tool.h"
 #include "model/LevelFileIO.h"
+#include "model/PlayerModel.h"
 #include "model/Replay.h"
 
 namespace {
@@ -116,41 +117,43 @@ int verify(const std::string& levelsDir, const std::string& resourcesDir) {
     return failures == 0 ? 0 : 1;
 }
 
-// Whether the player, following the same path with the water k steps ahead of its own, would drown.
-bool drownsWithLead(const LevelModel& level, const Proof& proof, int64_t lead) {
-    int64_t breath = 900;
+// Whether the player, following the same path with the water `lead` steps ahead of its own, would drown
+// (breath runs out) or, with catchOnly, would be under water at all.
+bool caughtWithLead(const LevelModel& level, const Proof& proof, int64_t lead, bool catchOnly) {
+    int64_t breath = PLAYER_BREATH_MAX;
     for (size_t step = 0; step < proof.playerY.size(); step++) {
         const int64_t ahead = static_cast<int64_t>(step) + lead;
-        double water =
-            ahead < static_cast<int64_t>(proof.waterLevel.size())
-                ? proof.waterLevel[static_cast<size_t>(ahead)]
-                : static_cast<double>(level.waterLevel) + static_cast<double>(level.waterSpeed) * (ahead + 1);
+        double water = ahead < static_cast<int64_t>(proof.waterLevel.size())
+                           ? proof.waterLevel[static_cast<size_t>(ahead)]
+                           : static_cast<double>(level.waterLevel) +
+                                 static_cast<double>(level.waterSpeed) * static_cast<double>(ahead + 1);
         water = std::min(water, static_cast<double>(LEVEL_PIXEL_HEIGHT));
         if (proof.playerY[step] > LEVEL_PIXEL_HEIGHT - water) {
-            if (--breath <= 0) {
+            if (catchOnly || --breath <= 0) {
                 return true;
             }
         } else {
-            breath = 900;
+            breath = PLAYER_BREATH_MAX;
         }
     }
     return false;
 }
 
-// The largest lead the path survives, or -1 when the water never catches it.
-int64_t stepsToSpare(const LevelModel& level, const Proof& proof) {
+// The largest lead the path survives, or -1 when the water never catches it (a path shorter than the
+// breath can never drown, however high the water).
+int64_t stepsToSpare(const LevelModel& level, const Proof& proof, bool catchOnly) {
     constexpr int64_t LIMIT = 36000;
-    if (!drownsWithLead(level, proof, LIMIT)) {
+    if (!caughtWithLead(level, proof, LIMIT, catchOnly)) {
         return -1;
     }
-    int64_t low = 0; // survives (or already drowns at 0, then answer 0)
-    int64_t high = LIMIT;
-    if (drownsWithLead(level, proof, 0)) {
+    if (caughtWithLead(level, proof, 0, catchOnly)) {
         return 0;
     }
+    int64_t low = 0; // survives
+    int64_t high = LIMIT;
     while (high - low > 1) {
         const int64_t middle = (low + high) / 2;
-        (drownsWithLead(level, proof, middle) ? high : low) = middle;
+        (caughtWithLead(level, proof, middle, catchOnly) ? high : low) = middle;
     }
     return low;
 }
@@ -196,8 +199,8 @@ int stats(const std::string& levelsDir, const std::vector<std::string>& only) {
         return 1;
     }
     int status = 0;
-    std::printf("%-13s %3s  %-22s %6s %6s %6s  %-12s %s\n", "set", "#", "level", "steps", "spare", "water",
-                "kinds", "powerups");
+    std::printf("%-13s %3s  %-22s %6s %6s %6s %6s  %-12s %s\n", "set", "#", "level", "steps", "spare",
+                "catch", "water", "kinds", "powerups");
     for (const LevelSourceSet& source : sets) {
         if (!only.empty() && std::find(only.begin(), only.end(), source.name) == only.end()) {
             continue;
@@ -208,12 +211,17 @@ int stats(const std::string& levelsDir, const std::vector<std::string>& only) {
             Proof proof = prove(level, source.folder + "/" + name + ".replay");
             char steps[24] = "-";
             char spare[24] = "-";
+            char caught[24] = "-";
             uint32_t left = level.powerupCount;
             if (proof.readable && proof.result.outcome == REPLAY_OUTCOME_TOP) {
                 std::snprintf(steps, sizeof steps, "%d", proof.result.steps);
-                const int64_t lead = stepsToSpare(level, proof);
+                const int64_t lead = stepsToSpare(level, proof, false);
                 if (lead >= 0) {
                     std::snprintf(spare, sizeof spare, "%lld", static_cast<long long>(lead));
+                }
+                const int64_t catchLead = stepsToSpare(level, proof, true);
+                if (catchLead >= 0) {
+                    std::snprintf(caught, sizeof caught, "%lld", static_cast<long long>(catchLead));
                 }
                 // Rerun to count what the path collected.
                 Replay replay;
@@ -226,13 +234,17 @@ int stats(const std::string& levelsDir, const std::vector<std::string>& only) {
                 std::snprintf(steps, sizeof steps, "FAIL");
                 status = 1;
             }
-            std::printf("%-13s %3u  %-22s %6s %6s %6.3g  %-12s %s\n", source.name.c_str(), index,
-                        name.c_str(), steps, spare, static_cast<double>(level.waterSpeed),
+            std::printf("%-13s %3u  %-22s %6s %6s %6s %6.3g  %-12s %s\n", source.name.c_str(), index,
+                        name.c_str(), steps, spare, caught, static_cast<double>(level.waterSpeed),
                         kindsText(level).c_str(), powerupsText(level, left).c_str());
         }
     }
-    std::printf("\nspare: steps the water could be ahead on the same path before it drowns the player "
-                "(- never)\nkinds: the legend characters of the blocks other than stone\n");
+    std::printf(
+        "\nsteps: the replay's steps to the top\n"
+        "spare: steps the water could be ahead on the same path before it drowns the player (- never)\n"
+        "catch: steps the water could be ahead before it reaches the player at all (- never)\n"
+        "kinds: the legend characters of the blocks other than stone; powerups: in the level (taken on "
+        "the path)\n");
     return status;
 }
 

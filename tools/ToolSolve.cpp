@@ -241,6 +241,10 @@ int runScript(int argc, char** argv) {
     ReplayResult result;
     std::string error;
     if (!LevelScript_run(*level, std::string(data->begin(), data->end()), replay, result, error)) {
+        // The events up to the failing line still go out, so that the run can be traced.
+        if (out != nullptr) {
+            writeReplay(out, LevelSolver_replayText(replay, "unfinished: " + error));
+        }
         std::fprintf(stderr, "Error: %s:%s\n", positional[2], error.c_str());
         return 1;
     }

@@ -118,6 +118,7 @@ struct Search {
     int64_t phasingPeriod = 0; // ticks after which every phasing block repeats, 0 when none
     std::vector<Node> nodes;
     std::unordered_map<uint64_t, int32_t> seen; // state hash -> earliest tick
+    std::vector<uint32_t> tileVisits = std::vector<uint32_t>(BLOCK_COUNT, 0);
     std::priority_queue<OpenEntry> open;
     uint64_t order = 0;
 
@@ -235,7 +236,11 @@ struct Search {
         }
         seen[hash] = runner->tickCount;
         nodes.push_back(Node{parent, decision, decisionTick});
-        const double priority = runner->player->y + options.tickWeight * runner->tickCount;
+        const PlayerModel& player = *runner->player;
+        uint32_t& visits = tileVisits[player.tileX + LEVEL_WIDTH * player.tileY];
+        const double priority = player.y + options.tickWeight * runner->tickCount +
+                                options.noveltyWeight * static_cast<double>(visits);
+        visits++;
         open.push(OpenEntry{priority, order++, static_cast<int32_t>(nodes.size()) - 1, capture(held)});
     }
 

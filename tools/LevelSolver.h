@@ -11,6 +11,9 @@ struct SolverOptions {
     double seconds = 60.0;    // wall-clock budget
     int32_t segment = 8;      // steps between decisions
     double tickWeight = 0.05; // priority = player y + tickWeight * steps: how much a late state is penalised
+    // Plus noveltyWeight times the states already queued in the player's tile, which spreads the search
+    // sideways before it digs into one place.
+    double noveltyWeight = 0.0;
     size_t maxOpenNodes = 200000; // memory bound: beyond it the worst half of the open list is dropped
 };
 

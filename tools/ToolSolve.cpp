@@ -50,14 +50,17 @@ bool writeReplay(const char* out, const std::string& text) {
     return true;
 }
 
-// Each job searches with its own segment length and lateness weight; the first to succeed wins.
+// Each job searches with its own segment length, lateness weight and novelty weight; the first to succeed
+// wins. The first job is a plain best-first search upwards; the second spreads out sideways.
 SolverOptions jobOptions(int32_t job, double seconds) {
     SolverOptions options;
     options.seconds = seconds;
-    const int32_t segments[] = {8, 6, 12, 4};
-    const double weights[] = {0.05, 0.2, 0.02, 0.1};
+    const int32_t segments[] = {8, 8, 6, 12};
+    const double weights[] = {0.05, 0.05, 0.2, 0.02};
+    const double novelty[] = {0.0, 0.5, 0.0, 0.5};
     options.segment = segments[job % 4];
     options.tickWeight = weights[job % 4];
+    options.noveltyWeight = novelty[job % 4];
     return options;
 }
 

@@ -438,8 +438,10 @@ bool LevelSource_readList(const std::string& path, std::vector<std::string>& nam
         if (parts.empty()) {
             continue;
         }
-        if (parts.size() != 1 || parts[0].find('/') != std::string::npos) {
-            error = path + ":" + std::to_string(lineNumber) + ": expected one name";
+        // Names stay inside their folder: no separators, no "." or "..".
+        if (parts.size() != 1 || parts[0].find('/') != std::string::npos || parts[0][0] == '.') {
+            error = path + ":" + std::to_string(lineNumber) +
+                    ": expected one name (no '/', not starting with '.')";
             return false;
         }
         names.push_back(parts[0]);

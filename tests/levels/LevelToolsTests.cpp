@@ -142,6 +142,13 @@ TEST_F(LevelTools, BadSourcesFailWithTheirFileAndLine) {
             << "expected \"" << testCase.message << "\" in: " << result.output;
     }
     EXPECT_FALSE(std::filesystem::exists(folder + "/demo.lvl"));
+
+    // A set list names files inside its own folder only.
+    write(levels + "/demo/set.txt", "first\n../escape\n");
+    const ToolRun result = run("levels build " + levels + " " + folder);
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.output.find(levels + "/demo/set.txt:2: expected one name"), std::string::npos)
+        << result.output;
 }
 
 TEST_F(LevelTools, VerifyProvesEveryLevelAndNamesTheOneThatFails) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "framework/FileUtilities.h"
+#include "model/LevelFileIO.h"
 
 namespace {
 
@@ -482,6 +483,14 @@ bool LevelSource_compileSet(const std::string& folder, LevelSourceSet& result, s
             return false;
         }
         LevelSetModel_addLevelAtIndex(*result.set, std::move(level), result.set->levelCount);
+    }
+    // The set exactly as the .lvl file will hold it: the file keeps the water in 16.16 fixed point, and a
+    // replay proven on a float the file cannot store would prove nothing.
+    const std::vector<uint8_t> data = LevelFileIO_writeLevelSetToData(*result.set);
+    result.set = LevelFileIO_createLevelSetFromData(data.data(), data.size(), result.name.c_str());
+    if (!result.set) {
+        error = folder + ": the compiled set does not read back";
+        return false;
     }
     return true;
 }

@@ -49,5 +49,6 @@ struct LevelSourceSet {
     std::unique_ptr<LevelSetModel> set;
 };
 
-// Compiles assets/levels/SET (the folder given) into a set named after the folder.
+// Compiles assets/levels/SET (the folder given) into a set named after the folder, exactly as its .lvl
+// file reads back.
 bool LevelSource_compileSet(const std::string& folder, LevelSourceSet& result, std::string& error);

@@ -18,9 +18,8 @@ BUILD_DIR = os.environ.get("FS_BUILD_DIR") or os.getcwd()
 GAME = os.path.join(BUILD_DIR, "floodspire")
 DIALOG_PROBE = os.environ.get("FS_DIALOG_PROBE") or os.path.join(BUILD_DIR, "tests", "e2e", "e2e_dialog_probe")
 
-# The test-pattern screens' canvas colours and the mouse-down mark, for the screens still drawn as test
-# patterns; the menu screens are recognised by is_main_menu_canvas and menu_screen_shown.
-GAMEPLAY = (24, 120, 40)
+# The mouse-down mark of the screens still drawn as test patterns; the menu screens are recognised by
+# is_main_menu_canvas and menu_screen_shown, the gameplay screen by its sidebar (below).
 MARK = (255, 0, 255)
 BLACK = (0, 0, 0)
 WHITE = (255, 255, 255)
@@ -45,6 +44,13 @@ def menu_screen_shown(image):
     """A plain menu screen (settings, controls, about): white corners and no title."""
     return (pixel(image, 2, 2) == WHITE and pixel(image, image[0] - 3, image[1] - 3) == WHITE and
             not main_menu_shown(image))
+
+
+# The gameplay screen is known by its sidebar's stats panel at window pixel (1250, 100), plain or under
+# the pause menu's veil.
+GAMEPLAY = "gameplay"
+GAMEPLAY_PAUSED = "gameplay paused"
+GAMEPLAY_PANELS = {GAMEPLAY: (203, 219, 252), GAMEPLAY_PAUSED: (242, 246, 254)}
 
 
 class Failure(Exception):
@@ -245,6 +251,10 @@ class Game:
 
     def wait_for_colour(self, x, y, colour, what, window=None):
         target = self.window if window is None else window
+        if colour in GAMEPLAY_PANELS:
+            expected = GAMEPLAY_PANELS[colour]
+            return wait_until(lambda: all(abs(a - b) <= 8 for a, b in zip(
+                pixel(self.display.screenshot(target), 1250, 100), expected)), 10, what)
         return wait_until(lambda: pixel(self.display.screenshot(target), x, y) == colour, 10, what)
 
     def wait_exit(self, timeout=10):
@@ -405,13 +415,17 @@ def case_screens(display):
         main_menu = ("the main menu", main_menu_shown)
         menu_screen = ("a menu screen", menu_screen_shown)
 
-        def pattern(colour):
-            return ("colour %s" % (colour,), lambda image: pixel(image, 2, 2) == colour)
+        def gameplay(state):
+            return (state, lambda image: all(abs(a - b) <= 8 for a, b in zip(pixel(image, 1250, 100),
+                                                                              GAMEPLAY_PANELS[state])))
         # The main menu keeps its highlight between visits: PLAY, then ABOUT, SETTINGS, PLAY, MANAGE LEVELS.
+        # In play: the pause menu's "SETTINGS" (second item), back to the still paused game, then "END GAME"
+        # (fourth item) ends it.
         steps = [(["Down", "Down", "Down", "Return"], menu_screen), (["Escape"], main_menu),
                  (["Up", "Up", "Return"], menu_screen), (["Return"], menu_screen), (["Escape"], menu_screen),
-                 (["Escape"], main_menu), (["Up", "Return"], pattern(GAMEPLAY)), (["s"], menu_screen),
-                 (["Escape"], pattern(GAMEPLAY)), (["Escape"], main_menu)]
+                 (["Escape"], main_menu), (["Up", "Return"], gameplay(GAMEPLAY)),
+                 (["Escape", "Down", "Return"], menu_screen), (["Escape"], gameplay(GAMEPLAY_PAUSED)),
+                 (["Down", "Down", "Return"], main_menu)]
         for keys, (what, shown) in steps:
             for key in keys:
                 display.key(key)
@@ -524,6 +538,11 @@ def run(cases, program):
         display.close()
     print("passed: %s" % sys.argv[1])
     return 0
+
+
+def main(cases=None):
+    """run() for the scripts that pass only their cases: the usage names the script that was started."""
+    return run(CASES if cases is None else cases, os.path.basename(sys.argv[0]))
 
 
 if __name__ == "__main__":

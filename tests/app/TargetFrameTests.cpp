@@ -237,10 +237,8 @@ TEST_F(TargetFrameTest, ScreensDrawTheirOwnPatterns) {
         ScreenManager_setScreen(manager, manager.screens[index]);
         TargetRect rect = Target_canvasRectInWindow(g_windowWidth, g_windowHeight, 1.0f);
         Pixel corner = at(drawAndRead(), rect.x + 1, rect.y + 1);
-        // The gameplay screen is the real one: its level area starts at the background's edge colour.
-        Pixel expected = index == TARGET_SCREEN_GAMEPLAY ? Pixel{157, 171, 204}
-                                                         : background(static_cast<TargetScreenIndex>(index));
-        EXPECT_EQ(corner, expected) << "screen " << index;
+        // The frame is built with every screen as its test pattern.
+        EXPECT_EQ(corner, background(static_cast<TargetScreenIndex>(index))) << "screen " << index;
         corners.insert(corner);
     }
     EXPECT_EQ(corners.size(), static_cast<size_t>(TARGET_SCREEN_COUNT));

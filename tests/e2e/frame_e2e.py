@@ -412,7 +412,8 @@ def case_screens(display):
     try:
         game.find_window()
         game.wait_for(main_menu_shown, "the main menu")
-        main_menu = ("the main menu", main_menu_shown)
+        # The title's colours alone could be blocks of a level: the menu's wall also shows in the corner.
+        main_menu = ("the main menu", lambda image: main_menu_shown(image) and is_main_menu_canvas(pixel(image, 2, 2)))
         menu_screen = ("a menu screen", menu_screen_shown)
 
         def gameplay(state):

@@ -8,6 +8,9 @@
 
 #include <dlfcn.h>
 #include <portaudio.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <array>
 #include <atomic>
@@ -67,7 +70,21 @@ bool preferenceIsOn(const char* name) {
 // Adds a mono effect to both channels, one sample per output frame. The samples are little-endian
 // bytes, frameStride bytes apart; only the first channel of a multi-channel file is heard.
 void mixEffect(int16_t* output, const uint8_t* samples, size_t frameStride, size_t frameCount) {
-    for (size_t j = 0; j < frameCount; j++) {
+    size_t j = 0;
+#if defined(__SSE2__)
+    // Eight mono frames at a time: each sample is doubled into its left and right place and added with
+    // the same per-value saturation as the plain loop below.
+    if (frameStride == 2) {
+        for (; j + 8 <= frameCount; j += 8) {
+            __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + j * 2));
+            auto* out = reinterpret_cast<__m128i*>(output + 2 * j);
+            _mm_storeu_si128(out, _mm_adds_epi16(_mm_loadu_si128(out), _mm_unpacklo_epi16(eight, eight)));
+            _mm_storeu_si128(out + 1,
+                             _mm_adds_epi16(_mm_loadu_si128(out + 1), _mm_unpackhi_epi16(eight, eight)));
+        }
+    }
+#endif
+    for (; j < frameCount; j++) {
         const uint8_t* bytes = samples + j * frameStride;
         int32_t sample = static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));
         output[2 * j] = saturate(output[2 * j] + sample);

@@ -18,7 +18,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from frame_e2e import MAIN_MENU, Display, Failure, Game, check, wait_until  # noqa: E402
+from frame_e2e import MAIN_MENU, Game, check, main, wait_until  # noqa: E402
 
 SOUND_ENV = ("XDG_RUNTIME_DIR", "PULSE_SERVER", "PULSE_RUNTIME_PATH", "PULSE_COOKIE", "PULSE_SINK")
 
@@ -81,21 +81,5 @@ CASES = {
 }
 
 
-def main():
-    if len(sys.argv) != 2 or sys.argv[1] not in CASES:
-        print("usage: audio_e2e.py %s" % "|".join(CASES), file=sys.stderr)
-        return 2
-    display = Display()
-    try:
-        CASES[sys.argv[1]](display)
-    except Failure as failure:
-        print("FAILED: %s" % failure, file=sys.stderr)
-        return 1
-    finally:
-        display.close()
-    print("passed: %s" % sys.argv[1])
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(CASES))

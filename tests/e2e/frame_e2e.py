@@ -432,13 +432,14 @@ CASES = {
 }
 
 
-def main():
-    if len(sys.argv) != 2 or sys.argv[1] not in CASES:
-        print("usage: frame_e2e.py %s" % "|".join(CASES), file=sys.stderr)
+def main(cases=CASES):
+    """Runs the case named on the command line on a display of its own (other e2e scripts pass theirs)."""
+    if len(sys.argv) != 2 or sys.argv[1] not in cases:
+        print("usage: %s %s" % (os.path.basename(sys.argv[0]), "|".join(cases)), file=sys.stderr)
         return 2
     display = Display()
     try:
-        CASES[sys.argv[1]](display)
+        cases[sys.argv[1]](display)
     except Failure as failure:
         print("FAILED: %s" % failure, file=sys.stderr)
         return 1

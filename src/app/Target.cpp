@@ -4,6 +4,7 @@
 #include "app/TestPatternScreen.h"
 #include "audio/AudioManager.h"
 #include "framework/Atom.h"
+#include "gameplay/GameplayScreen.h"
 #include "input/Gamepad.h"
 #include "session/GameSession.h"
 
@@ -26,7 +27,7 @@ constexpr unsigned int KEY_CODE_ENTER = 40;
 
 std::unique_ptr<ScreenManager> screenManager;
 std::unique_ptr<GameSession> gameSession;
-std::unique_ptr<TestPatternScreen> screens[TARGET_SCREEN_COUNT];
+std::unique_ptr<Screen> screens[TARGET_SCREEN_COUNT];
 GLuint textureID = 0;
 GLuint fboID = 0;
 bool noFBOCompatibilityMode = false;
@@ -259,8 +260,12 @@ void Target_initFrame(bool useFramebufferWhenAvailable) {
     screenManager = ScreenManager_create();
     Screen* roster[TARGET_SCREEN_COUNT];
     for (int index = 0; index < TARGET_SCREEN_COUNT; index++) {
-        screens[index] =
-            TestPatternScreen_create(static_cast<TargetScreenIndex>(index), &Target_getGameSession());
+        if (index == TARGET_SCREEN_GAMEPLAY) {
+            screens[index] = GameplayScreen_create(Target_getGameSession());
+        } else {
+            screens[index] =
+                TestPatternScreen_create(static_cast<TargetScreenIndex>(index), &Target_getGameSession());
+        }
         roster[index] = screens[index].get();
     }
     Target_addRoster(*screenManager, roster);

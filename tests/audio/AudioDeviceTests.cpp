@@ -17,9 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,17 +47,21 @@ std::optional<std::string> commandOutput(const std::string& command) {
     return pclose(pipe) == 0 ? std::optional<std::string>(out) : std::nullopt;
 }
 
+// Starts a program with its output in files, extra environment variables and, when given, a working
+// folder of its own.
 pid_t spawn(const std::vector<std::string>& arguments, const std::string& outputPath,
-            const std::string& errorPath, const char* sink) {
+            const std::string& errorPath,
+            const std::vector<std::pair<std::string, std::string>>& environment = {},
+            const char* folder = nullptr) {
     pid_t pid = fork();
     if (pid == 0) {
         FILE* out = std::freopen(outputPath.c_str(), "wb", stdout);
         FILE* err = std::freopen(errorPath.c_str(), "wb", stderr);
-        if (out == nullptr || err == nullptr) {
+        if (out == nullptr || err == nullptr || (folder != nullptr && chdir(folder) != 0)) {
             _exit(126);
         }
-        if (sink != nullptr) {
-            setenv("PULSE_SINK", sink, 1);
+        for (const auto& [name, value] : environment) {
+            setenv(name.c_str(), value.c_str(), 1);
         }
         std::vector<char*> argv;
         for (const std::string& argument : arguments) {
@@ -82,8 +88,11 @@ struct Recording {
     int16_t at(size_t frame, int channel) const { return samples[2 * frame + static_cast<size_t>(channel)]; }
 };
 
-// Runs the probe with the two preferences and records what reaches the sink.
-Recording recordProbe(const std::string& testName, bool playSound, bool playMusic) {
+// Records a null sink of the test's own while the player runs; the player gets the sink's name (for
+// PULSE_SINK), a scratch folder, the recording file (to see how far it has got) and the recording.
+Recording recordWhile(const std::string& testName,
+                      const std::function<void(const std::string& sink, const std::filesystem::path& folder,
+                                               const std::string& raw, Recording& recording)>& player) {
     Recording recording;
     std::string sink = "fs_" + testName + "_" + std::to_string(getpid());
     std::optional<std::string> module = commandOutput("pactl load-module module-null-sink sink_name=" + sink +
@@ -97,12 +106,9 @@ Recording recordProbe(const std::string& testName, bool playSound, bool playMusi
     std::string raw = (folder / "recording.raw").string();
     pid_t recorder = spawn({"parec", "--device=" + sink + ".monitor", "--rate=44100", "--channels=2",
                             "--format=s16le", "--raw", "--latency-msec=20"},
-                           raw, (folder / "parec.err").string(), nullptr);
+                           raw, (folder / "parec.err").string());
     std::this_thread::sleep_for(500ms);
-    pid_t probe =
-        spawn({FS_AUDIO_PLAY_PROBE, resourceFolder(), playSound ? "1" : "0", playMusic ? "1" : "0", "1.5"},
-              (folder / "probe.out").string(), (folder / "probe.err").string(), sink.c_str());
-    recording.probeStatus = waitStatus(probe);
+    player(sink, folder, raw, recording);
     std::this_thread::sleep_for(500ms); // what is still buffered on its way to the recorder
     kill(recorder, SIGINT);
     waitStatus(recorder);
@@ -116,12 +122,23 @@ Recording recordProbe(const std::string& testName, bool playSound, bool playMusi
                 static_cast<int16_t>(static_cast<uint16_t>((*bytes)[2 * i] | ((*bytes)[2 * i + 1] << 8)));
         }
     }
-    std::optional<std::vector<uint8_t>> errors = readFileSimple((folder / "probe.err").string().c_str());
-    if (errors.has_value()) {
-        recording.probeErrors.assign(errors->begin(), errors->end());
-    }
     std::filesystem::remove_all(folder);
     return recording;
+}
+
+// Runs the probe with the two preferences.
+Recording recordProbe(const std::string& testName, bool playSound, bool playMusic) {
+    return recordWhile(testName, [&](const std::string& sink, const std::filesystem::path& folder,
+                                     const std::string&, Recording& recording) {
+        pid_t probe = spawn(
+            {FS_AUDIO_PLAY_PROBE, resourceFolder(), playSound ? "1" : "0", playMusic ? "1" : "0", "1.5"},
+            (folder / "probe.out").string(), (folder / "probe.err").string(), {{"PULSE_SINK", sink}});
+        recording.probeStatus = waitStatus(probe);
+        std::optional<std::vector<uint8_t>> errors = readFileSimple((folder / "probe.err").string().c_str());
+        if (errors.has_value()) {
+            recording.probeErrors.assign(errors->begin(), errors->end());
+        }
+    });
 }
 
 // First frame at or after start whose left or right value is louder than the threshold.
@@ -309,6 +326,59 @@ TEST_F(AudioDevice, BothOffIsSilent) {
     EXPECT_EQ(recording.probeErrors, "");
     EXPECT_GT(recording.frames(), 44100u) << "the output stream was open and playing silence";
     EXPECT_EQ(peak(recording, 0, recording.frames()), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The real game: the main menu starts play, and the first movement starts the music, which the game's
+// own draw loop keeps streaming.
+TEST_F(AudioDevice, TheGameStartsTheMusicOnTheFirstMove) {
+    const char* build = std::getenv("FS_BUILD_DIR");
+    if (std::getenv("DISPLAY") == nullptr || build == nullptr ||
+        !std::filesystem::exists(std::string(build) + "/floodspire") ||
+        !commandOutput("command -v xdotool >/dev/null").has_value()) {
+        GTEST_SKIP() << "needs an X display, xdotool and the built game";
+    }
+    size_t framesBeforeTheMove = 0;
+    std::string gameErrors;
+    Recording recording = recordWhile("game", [&](const std::string& sink,
+                                                  const std::filesystem::path& folder, const std::string& raw,
+                                                  Recording&) {
+        std::filesystem::create_directories(folder / "home");
+        pid_t game = spawn({std::string(build) + "/floodspire"}, (folder / "game.out").string(),
+                           (folder / "game.err").string(),
+                           {{"PULSE_SINK", sink}, {"HOME", (folder / "home").string()}}, build);
+        std::optional<std::string> window;
+        for (int i = 0; i < 200 && !window.has_value(); i++) {
+            std::this_thread::sleep_for(100ms);
+            window = commandOutput(
+                "xdotool search --onlyvisible --name '^Floodspire Classic$' 2>/dev/null | head -n 1 "
+                "| grep .");
+        }
+        EXPECT_TRUE(window.has_value()) << "no game window";
+        if (window.has_value()) {
+            std::string id = window->substr(0, window->find('\n'));
+            commandOutput("xdotool windowactivate --sync " + id + " >/dev/null 2>&1");
+            std::this_thread::sleep_for(1s);
+            commandOutput("xdotool key --clearmodifiers Return"); // the main menu starts play
+            std::this_thread::sleep_for(1500ms);
+            framesBeforeTheMove = static_cast<size_t>(std::filesystem::file_size(raw) / 4);
+            commandOutput("xdotool key --clearmodifiers Right");
+            std::this_thread::sleep_for(3s);
+        }
+        kill(game, SIGTERM);
+        waitStatus(game);
+        std::optional<std::vector<uint8_t>> errors = readFileSimple((folder / "game.err").string().c_str());
+        if (errors.has_value()) {
+            gameErrors.assign(errors->begin(), errors->end());
+        }
+    });
+    EXPECT_EQ(gameErrors.find("Pa_"), std::string::npos) << gameErrors;
+    ASSERT_GT(framesBeforeTheMove, 44100u) << "the game's stream was not recorded before the move";
+    EXPECT_LE(peak(recording, 0, framesBeforeTheMove), 30) << "no music before the first move";
+    expectMusicFrom(recording, framesBeforeTheMove);
 }
 
 } // namespace

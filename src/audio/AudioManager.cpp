@@ -233,6 +233,11 @@ void AudioManager_setSpeakerOutput(bool on) {
 }
 
 void AudioManager_unload() {
+    // The callback must not be mixing effects while they are released: stopping waits for it to return.
+    bool wasRunning = stream != nullptr && Pa_IsStreamActive(stream) == 1;
+    if (wasRunning) {
+        Pa_StopStream(stream);
+    }
     for (PlayingSound& slot : playingSounds) {
         slot.active.store(false, std::memory_order_release);
         slot.sound = nullptr;
@@ -254,6 +259,9 @@ void AudioManager_unload() {
     musicFrameIndex.store(0);
     nextMusicChunkIndex = 0;
     musicStream.reset();
+    if (wasRunning) {
+        Pa_StartStream(stream);
+    }
 }
 
 void AudioManager_play(const char* soundName) {

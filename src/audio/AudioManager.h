@@ -35,8 +35,9 @@ void AudioManager_openOutput();
 void AudioManager_globalShutdown();
 // Starts (on) or stops (off) the output stream.
 void AudioManager_setSpeakerOutput(bool on);
-// Releases the effects, forgets the sound list, the music stream and every playing effect. Only with
-// no output stream running; the game never calls it (its effects stay loaded for the whole run).
+// Releases the effects, forgets the sound list, the music stream and every playing effect (a running
+// output stream is stopped meanwhile). The game never calls it: its effects stay loaded for the whole
+// run; tests and tools start afresh with it.
 void AudioManager_unload();
 
 // Starts one instance of the named effect. Does nothing before the sound list is loaded or while

@@ -1,5 +1,6 @@
 #include "GameplayTestSupport.h"
 
+#include "input/Gamepad.h"
 #include "model/Replay.h"
 
 using namespace gameplay_test;
@@ -232,6 +233,37 @@ TEST_F(GameplayScreenTest, PausedGameDoesNotStepAndResumesWithoutCatchingUp) {
     dispatch("backgrounded");
     dispatch("foregrounded");
     EXPECT_TRUE(screen->paused);
+}
+
+TEST_F(GameplayScreenTest, GamepadWorksThePauseMenuAndThePlayer) {
+    addLevel(makeLevel());
+    start();
+    GamepadDevice pad; // an Xbox 360 controller: stick axis 0, A jumps, Start pauses
+    pad.vendorID = 0x045E;
+    pad.productID = 0x028E;
+    GamepadAxisEventData axis;
+    axis.device = &pad;
+    axis.value = 0.9f;
+    EXPECT_TRUE(dispatch("gamepad_axis_move", &axis));
+    EXPECT_EQ(screen->state, GAMEPLAY_STATE_PLAYING);
+    steps(5);
+    EXPECT_GT(screen->player->x, 264.0f);
+    GamepadButtonEventData button;
+    button.device = &pad;
+    button.buttonID = 7;
+    EXPECT_TRUE(dispatch("gamepad_button_down", &button));
+    dispatch("gamepad_button_up", &button);
+    EXPECT_TRUE(screen->paused);
+    axis.lastValue = 0.9f;
+    axis.value = 0.0f; // the stick let go behind the menu stops the walk
+    dispatch("gamepad_axis_move", &axis);
+    button.buttonID = 0; // A on "RESUME"
+    dispatch("gamepad_button_down", &button);
+    EXPECT_FALSE(screen->paused);
+    steps(2);
+    const float x = screen->player->x;
+    steps(5);
+    EXPECT_EQ(screen->player->x, x);
 }
 
 TEST_F(GameplayScreenTest, SettingsDetourKeepsTheGame) {

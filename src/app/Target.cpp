@@ -2,6 +2,7 @@
 
 #include "app/TargetLayout.h"
 #include "app/TestPatternScreen.h"
+#include "audio/AudioManager.h"
 #include "editor/LevelEditorScreen.h"
 #include "framework/Atom.h"
 #include "gameplay/GameplayScreen.h"
@@ -312,6 +313,7 @@ void Target_init(int, const char**) {
     for (const auto& resource : preloadedResources) {
         session.resourceManager->referenceResource(resource.type, resource.name);
     }
+    AudioManager_globalInit(*session.resourceManager, *session.preferences);
 
     Gamepad_init();
     Gamepad_deviceAttachFunc(gamepadAttached, nullptr);

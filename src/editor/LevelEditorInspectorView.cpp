@@ -1,7 +1,7 @@
 #include "editor/LevelEditorInspectorView.h"
 
 #include "graphics/GLBitmapFont.h"
-#include "graphics/ResourceManager.h"
+#include "framework/ResourceManager.h"
 #include "platform/Shell.h"
 #include "ui/StreamDraw.h"
 

@@ -5,7 +5,7 @@
 #include "graphics/GLBitmapFont.h"
 #include "graphics/GLTexture.h"
 #include "graphics/GLTextureAtlas.h"
-#include "graphics/ResourceManager.h"
+#include "framework/ResourceManager.h"
 #include "platform/KeyCodes.h"
 #include "platform/ScreenEvents.h"
 #include "platform/Shell.h"

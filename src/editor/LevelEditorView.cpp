@@ -3,7 +3,7 @@
 #include "editor/LevelEditorScreen.h"
 #include "graphics/GLTexture.h"
 #include "graphics/GLTextureAtlas.h"
-#include "graphics/ResourceManager.h"
+#include "framework/ResourceManager.h"
 #include "model/Collision.h"
 #include "ui/StreamDraw.h"
 

@@ -7,7 +7,7 @@
 #include "framework/ScreenManager.h"
 #include "gameplay/GameplayView.h"
 #include "graphics/GLBitmapFont.h"
-#include "graphics/ResourceManager.h"
+#include "framework/ResourceManager.h"
 #include "input/Gamepad.h"
 #include "model/LevelPlay.h"
 #include "platform/KeyCodes.h"

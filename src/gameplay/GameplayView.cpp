@@ -9,7 +9,7 @@
 #include "graphics/GLSLShader.h"
 #include "graphics/GLTexture.h"
 #include "graphics/GLTextureAtlas.h"
-#include "graphics/ResourceManager.h"
+#include "framework/ResourceManager.h"
 #include "model/Collision.h"
 #include "ui/StreamDraw.h"
 

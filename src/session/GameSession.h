@@ -1,10 +1,10 @@
 #pragma once
 
 #include "data/AssociativeArray.h"
-#include "graphics/ResourceManager.h"
+#include "framework/ResourceManager.h"
 #include "input/InputMap.h"
 #include "model/LevelSetModel.h"
-#include "session/Preferences.h"
+#include "data/Preferences.h"
 
 #include <array>
 #include <cstdint>

@@ -518,10 +518,11 @@ CASES = {
 }
 
 
-def run(cases, program):
-    """Runs the case named on the command line on a display of its own; the exit status."""
+def main(cases=None):
+    """Runs the case named on the command line, each case a function of the Display."""
+    cases = CASES if cases is None else cases
     if len(sys.argv) != 2 or sys.argv[1] not in cases:
-        print("usage: %s %s" % (program, "|".join(cases)), file=sys.stderr)
+        print("usage: %s %s" % (os.path.basename(sys.argv[0]), "|".join(cases)), file=sys.stderr)
         return 2
     display = Display()
     try:
@@ -535,5 +536,10 @@ def run(cases, program):
     return 0
 
 
+def run(cases, program=None):
+    """The same for another script's cases; the usage line names the script that runs."""
+    return main(cases)
+
+
 if __name__ == "__main__":
-    sys.exit(run(CASES, "frame_e2e.py"))
+    sys.exit(main())

@@ -1,5 +1,8 @@
 #include "GameplayTestSupport.h"
 
+#include "input/Gamepad.h"
+#include "model/Replay.h"
+
 using namespace gameplay_test;
 
 namespace {
@@ -232,6 +235,37 @@ TEST_F(GameplayScreenTest, PausedGameDoesNotStepAndResumesWithoutCatchingUp) {
     EXPECT_TRUE(screen->paused);
 }
 
+TEST_F(GameplayScreenTest, GamepadWorksThePauseMenuAndThePlayer) {
+    addLevel(makeLevel());
+    start();
+    GamepadDevice pad; // an Xbox 360 controller: stick axis 0, A jumps, Start pauses
+    pad.vendorID = 0x045E;
+    pad.productID = 0x028E;
+    GamepadAxisEventData axis;
+    axis.device = &pad;
+    axis.value = 0.9f;
+    EXPECT_TRUE(dispatch("gamepad_axis_move", &axis));
+    EXPECT_EQ(screen->state, GAMEPLAY_STATE_PLAYING);
+    steps(5);
+    EXPECT_GT(screen->player->x, 264.0f);
+    GamepadButtonEventData button;
+    button.device = &pad;
+    button.buttonID = 7;
+    EXPECT_TRUE(dispatch("gamepad_button_down", &button));
+    dispatch("gamepad_button_up", &button);
+    EXPECT_TRUE(screen->paused);
+    axis.lastValue = 0.9f;
+    axis.value = 0.0f; // the stick let go behind the menu stops the walk
+    dispatch("gamepad_axis_move", &axis);
+    button.buttonID = 0; // A on "RESUME"
+    dispatch("gamepad_button_down", &button);
+    EXPECT_FALSE(screen->paused);
+    steps(2);
+    const float x = screen->player->x;
+    steps(5);
+    EXPECT_EQ(screen->player->x, x);
+}
+
 TEST_F(GameplayScreenTest, SettingsDetourKeepsTheGame) {
     addLevel(makeLevel(0.0f, 1.0f));
     start();
@@ -301,6 +335,42 @@ TEST_F(GameplayScreenTest, TestPlayReturnsToTheEditor) {
     session->unsavedEditorChanges = true;
     EXPECT_TRUE(dispatch("confirm_quit"));
     EXPECT_TRUE(editor.active);
+}
+
+TEST_F(GameplayScreenTest, ReplayReachesTheTopInTheSameStepAsInTheTool) {
+    // A few steps aside on the block below the start, a gem on the way, and a jump off the top.
+    std::unique_ptr<LevelModel> level = makeTopLevel(-100.0f, 0.3f);
+    place(*level, 15, 1, BLOCK_TYPE_STONE);
+    level->powerups[0] = {POWERUP_TYPE_GEM, 15, 0};
+    level->powerupCount = 1;
+    Replay replay;
+    std::string error;
+    ASSERT_TRUE(Replay_parse("0 +left\n6 -left\n6 +action\n9 +jump\n10 -jump\n", replay, error)) << error;
+    std::unique_ptr<ReplayRunner> runner = ReplayRunner_create(*level, replay);
+    const ReplayResult tool = ReplayRunner_run(*runner, 2000, nullptr, nullptr);
+    ASSERT_EQ(tool.outcome, REPLAY_OUTCOME_TOP);
+    EXPECT_EQ(tool.levelPoints, 200); // the gem
+
+    addLevel(std::move(level));
+    addLevel(makeLevel());
+    start();
+    const Atom atoms[] = {Atom_fromString("left"), Atom_fromString("right"), Atom_fromString("up"),
+                          Atom_fromString("down"), Atom_fromString("jump"),  Atom_fromString("action")};
+    size_t next = 0;
+    while (screen->state != GAMEPLAY_STATE_LEVEL_COMPLETE && screen->tickCount < 2000) {
+        while (next < replay.events.size() && replay.events[next].step <= screen->tickCount) {
+            const ReplayEvent& event = replay.events[next++];
+            if (event.press) {
+                InputController_triggerAction(*screen->inputController, atoms[event.action]);
+            } else {
+                InputController_releaseAction(*screen->inputController, atoms[event.action]);
+            }
+        }
+        steps(1);
+    }
+    EXPECT_EQ(screen->state, GAMEPLAY_STATE_LEVEL_COMPLETE);
+    EXPECT_EQ(screen->tickCount, tool.steps);
+    EXPECT_EQ(screen->player->levelPoints, tool.levelPoints);
 }
 
 TEST_F(GameplayScreenTest, DrowningKillsAndTheRetryStartsTheLevelAfresh) {

@@ -91,3 +91,32 @@ function(fs_add_test_folder)
         fs_add_test(NAME ${folder}_${stem} SOURCES ${source} LIBS ${ARG_LIBS} LABELS ${ARG_LABELS})
     endforeach()
 endfunction()
+
+# fs_add_screen_test_folder(LIBS libs...)
+# For the screens' folders: every *Tests.cpp of tests/<folder>/ becomes the test <folder>_<stem>; the
+# *GLTests.cpp ones also get the offscreen GL test context and the generated resource folder, and the
+# label "gl" (they need an X display).
+function(fs_add_screen_test_folder)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    file(GLOB gl_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*GLTests.cpp)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Tests.cpp)
+    if(gl_sources)
+        list(REMOVE_ITEM sources ${gl_sources})
+    endif()
+    foreach(source ${sources})
+        get_filename_component(stem ${source} NAME_WE)
+        fs_add_test(NAME ${folder}_${stem} SOURCES ${source} LIBS ${ARG_LIBS})
+    endforeach()
+    find_package(X11 REQUIRED)
+    foreach(source ${gl_sources})
+        get_filename_component(stem ${source} NAME_WE)
+        fs_add_test(NAME ${folder}_${stem} SOURCES ${source} ${CMAKE_SOURCE_DIR}/tests/graphics/GLTestContext.cpp
+                    LIBS ${ARG_LIBS} X11::X11 LABELS gl)
+        target_include_directories(${folder}_${stem} PRIVATE ${CMAKE_SOURCE_DIR}/tests/graphics
+                                   ${CMAKE_SOURCE_DIR}/tests/resources)
+        if(TARGET floodspire_resources)
+            add_dependencies(${folder}_${stem} floodspire_resources)
+        endif()
+    endforeach()
+endfunction()

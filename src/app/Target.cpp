@@ -3,9 +3,15 @@
 #include "app/TargetLayout.h"
 #include "app/TestPatternScreen.h"
 #include "audio/AudioManager.h"
+#include "editor/LevelEditorScreen.h"
 #include "framework/Atom.h"
 #include "gameplay/GameplayScreen.h"
 #include "input/Gamepad.h"
+#include "menus/AboutScreen.h"
+#include "menus/ControlsScreen.h"
+#include "menus/MainMenuScreen.h"
+#include "menus/ManageLevelsScreen.h"
+#include "menus/SettingsScreen.h"
 #include "session/GameSession.h"
 
 #include <GL/glew.h>
@@ -147,6 +153,28 @@ void createCanvas(bool useFramebufferWhenAvailable) {
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
 }
 
+// The real screens; the test patterns stand in for those not written yet.
+std::unique_ptr<Screen> createScreen(TargetScreenIndex index, GameSession* session) {
+    switch (index) {
+    case TARGET_SCREEN_MAIN_MENU:
+        return MainMenuScreen_create(session);
+    case TARGET_SCREEN_SETTINGS:
+        return SettingsScreen_create(session);
+    case TARGET_SCREEN_CONTROLS:
+        return ControlsScreen_create(session);
+    case TARGET_SCREEN_ABOUT:
+        return AboutScreen_create(session);
+    case TARGET_SCREEN_GAMEPLAY:
+        return GameplayScreen_create(*session);
+    case TARGET_SCREEN_LEVEL_EDITOR:
+        return LevelEditorScreen_create(*session);
+    case TARGET_SCREEN_LEVEL_SET_MANAGEMENT:
+        return ManageLevelsScreen_create(*session);
+    default:
+        return TestPatternScreen_create(index, session);
+    }
+}
+
 void toggleFullScreen() {
     if (Shell_isFullScreen()) {
         Shell_exitFullScreen();
@@ -254,18 +282,15 @@ void Target_addRoster(ScreenManager& manager, Screen* const (&roster)[TARGET_SCR
     }
 }
 
-void Target_initFrame(bool useFramebufferWhenAvailable) {
+void Target_initFrame(bool useFramebufferWhenAvailable, bool testPatternScreens) {
     createCanvas(useFramebufferWhenAvailable);
 
     screenManager = ScreenManager_create();
     Screen* roster[TARGET_SCREEN_COUNT];
     for (int index = 0; index < TARGET_SCREEN_COUNT; index++) {
-        if (index == TARGET_SCREEN_GAMEPLAY) {
-            screens[index] = GameplayScreen_create(Target_getGameSession());
-        } else {
-            screens[index] =
-                TestPatternScreen_create(static_cast<TargetScreenIndex>(index), &Target_getGameSession());
-        }
+        const auto kind = static_cast<TargetScreenIndex>(index);
+        screens[index] = testPatternScreens ? TestPatternScreen_create(kind, &Target_getGameSession())
+                                            : createScreen(kind, &Target_getGameSession());
         roster[index] = screens[index].get();
     }
     Target_addRoster(*screenManager, roster);

@@ -273,6 +273,8 @@ void GameSession_deleteLevelSet(GameSession& session, uint32_t index) {
     if (index < GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT || index >= session.levelSetCount) {
         return;
     }
+    // Play may still point at the set (after a game or a test); it must never outlive it.
+    const bool wasActive = session.activeLevelSet == session.levelSets[index].get();
     session.levelSets[index].reset();
     size_t entry = index - GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT;
     const char* path = valueGetString(associativeArrayGetValueAtIndex(*session.importedLevelSets, entry));
@@ -287,6 +289,10 @@ void GameSession_deleteLevelSet(GameSession& session, uint32_t index) {
     if (session.selectedLevelSetIndex >= session.levelSetCount) {
         session.selectedLevelSetIndex = session.levelSetCount - 1;
     }
+    if (wasActive) {
+        session.activeLevelSet = session.levelSets[session.selectedLevelSetIndex].get();
+        session.activeLevelIndex = 0;
+    }
     storeImportedLevelSets(session);
     GameSession_savePreferences(session);
 }
@@ -297,16 +303,18 @@ bool GameSession_replaceLevelSetAtIndex(GameSession& session, uint32_t index,
         levelSet == nullptr) {
         return false;
     }
+    const char* path = valueGetString(associativeArrayGetValueAtIndex(
+        *session.importedLevelSets, index - GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT));
+    // The file is written first: when it cannot be, the session keeps the set that matches the file, so
+    // that the editor's "revert" still means the last save.
+    if (path == nullptr || !LevelFileIO_writeLevelSetToFile(*levelSet, path)) {
+        return false;
+    }
     if (session.activeLevelSet == session.levelSets[index].get()) {
         session.activeLevelSet = levelSet.get();
     }
     session.levelSets[index] = std::move(levelSet);
-    const char* path = valueGetString(associativeArrayGetValueAtIndex(
-        *session.importedLevelSets, index - GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT));
-    if (path == nullptr) {
-        return false;
-    }
-    return LevelFileIO_writeLevelSetToFile(*session.levelSets[index], path);
+    return true;
 }
 
 void GameSession_levelSetNameUpdated(GameSession& session, uint32_t index) {

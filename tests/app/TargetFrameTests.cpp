@@ -51,7 +51,7 @@ class TargetFrameTest : public ::testing::Test {
         configuration.height = 600;
         ASSERT_TRUE(Shell_createWindow(configuration));
         Shell_discardPendingEvents();
-        Target_initFrame(true);
+        Target_initFrame(true, true);
     }
 
     void SetUp() override {
@@ -226,7 +226,7 @@ TEST_F(TargetFrameTest, ClosingStepsBackToTheEditorWhileItHasUnsavedChanges) {
     EXPECT_FALSE(Target_confirmQuit());
     EXPECT_EQ(manager.currentScreen, manager.screens[TARGET_SCREEN_LEVEL_EDITOR]);
     EXPECT_TRUE(static_cast<TestPatternScreen*>(manager.currentScreen)->askingToQuit);
-    EXPECT_FALSE(session.settingsFromGame);
+    EXPECT_FALSE(session.testingLevel);
     EXPECT_TRUE(session.unsavedEditorChanges);
 }
 
@@ -237,10 +237,7 @@ TEST_F(TargetFrameTest, ScreensDrawTheirOwnPatterns) {
         ScreenManager_setScreen(manager, manager.screens[index]);
         TargetRect rect = Target_canvasRectInWindow(g_windowWidth, g_windowHeight, 1.0f);
         Pixel corner = at(drawAndRead(), rect.x + 1, rect.y + 1);
-        // The gameplay screen is the real one: its level area starts at the background's edge colour.
-        Pixel expected = index == TARGET_SCREEN_GAMEPLAY ? Pixel{157, 171, 204}
-                                                         : background(static_cast<TargetScreenIndex>(index));
-        EXPECT_EQ(corner, expected) << "screen " << index;
+        EXPECT_EQ(corner, background(static_cast<TargetScreenIndex>(index))) << "screen " << index;
         corners.insert(corner);
     }
     EXPECT_EQ(corners.size(), static_cast<size_t>(TARGET_SCREEN_COUNT));
@@ -248,7 +245,7 @@ TEST_F(TargetFrameTest, ScreensDrawTheirOwnPatterns) {
 
 // Last: it switches the frame to drawing straight into the window for the rest of the program.
 TEST_F(TargetFrameTest, ZCompatibilityModeShowsTheSameLayout) {
-    Target_initFrame(false);
+    Target_initFrame(false, true);
     ASSERT_TRUE(Target_isCompatibilityMode());
     SetUp();
     for (bool integerScale : {false, true}) {

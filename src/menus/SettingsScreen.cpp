@@ -1,5 +1,6 @@
 #include "menus/SettingsScreen.h"
 
+#include "audio/AudioManager.h"
 #include "platform/KeyCodes.h"
 #include "platform/Shell.h"
 #include "session/GameSession.h"
@@ -17,6 +18,7 @@ struct SettingsItem {
 };
 
 constexpr uint32_t ITEM_CONTROLS = 0;
+constexpr uint32_t ITEM_MUSIC = 2;
 constexpr uint32_t ITEM_FULLSCREEN = 5;
 constexpr uint32_t ITEM_VSYNC = 6;
 constexpr uint32_t ITEM_DONE = 7;
@@ -110,7 +112,12 @@ void SettingsScreen_performItem(SettingsScreen& screen, uint32_t item) {
         Shell_setVSync(togglePreference(session, preferenceOf(item)), fullScreen);
         Shell_redisplay();
     } else if (item < SETTINGS_ITEM_COUNT) {
-        togglePreference(session, items[item].preference);
+        const bool value = togglePreference(session, items[item].preference);
+        // Opened from the game, the music plays on behind this screen: turning it off silences it now
+        // rather than on the way back. Turning it on waits for play to resume.
+        if (item == ITEM_MUSIC && !value && AudioManager_isMusicPlaying()) {
+            AudioManager_stopMusic();
+        }
         Shell_redisplay();
     }
 }

@@ -76,6 +76,11 @@ def wait_preferences(game, predicate, what):
     wait_until(ready, 10, what)
 
 
+def open_settings(display, game):
+    key(display, "Down", "Return")
+    wait_until(lambda: on_menu_screen(game), 10, "the settings screen")
+
+
 def case_background_drifts(display):
     game = start(display)
     try:
@@ -94,8 +99,7 @@ def case_background_drifts(display):
 def case_sound_setting(display):
     game = start(display)
     try:
-        key(display, "Down", "Return")
-        wait_until(lambda: on_menu_screen(game), 10, "the settings screen")
+        open_settings(display, game)
         wait_highlight(game, 230, "CONTROLS highlighted")
         key(display, "Down", "Return")  # "SOUND: ON" becomes "SOUND: OFF"
         wait_highlight(game, 262, "SOUND highlighted")
@@ -112,8 +116,7 @@ def case_sound_setting(display):
 def case_fullscreen_setting(display):
     game = start(display)
     try:
-        key(display, "Down", "Return")
-        wait_until(lambda: on_menu_screen(game), 10, "the settings screen")
+        open_settings(display, game)
         key(display, "Up", "Up", "Up")  # CONTROLS -> DONE -> VSYNC -> FULLSCREEN
         wait_highlight(game, 390, "FULLSCREEN highlighted")
         key(display, "Return")
@@ -130,8 +133,7 @@ def case_fullscreen_setting(display):
 def case_rebind_jump(display):
     game = start(display)
     try:
-        key(display, "Down", "Return")  # settings
-        wait_until(lambda: on_menu_screen(game), 10, "the settings screen")
+        open_settings(display, game)
         key(display, "Return")  # controls
         wait_highlight(game, 198, "the controls screen with Left highlighted")
         key(display, "Down", "Down", "Down", "Down")
@@ -179,6 +181,33 @@ def case_escape_quits(display):
         game.close()
 
 
+def measure(display):
+    """Not a test: the CPU use of the main menu in front and while another window has the focus."""
+    import subprocess
+    from frame_e2e import cpu_seconds
+    game = start(display)
+    other = None
+    try:
+        def sample(what):
+            time.sleep(1)
+            before = cpu_seconds(game.process.pid)
+            time.sleep(10)
+            used = cpu_seconds(game.process.pid) - before
+            print("%s: %.2f CPU seconds in 10 s = %.1f%% of one core" % (what, used, used * 10))
+        sample("main menu in front")
+        other = subprocess.Popen(["xlogo"], env=display.env)
+        window = wait_until(lambda: display.run(["xdotool", "search", "--onlyvisible", "--class", "xlogo"],
+                                                check_status=False).split(), 20, "the other window")[0]
+        display.run(["xdotool", "windowactivate", "--sync", window])
+        sample("main menu in the background")
+        game.check_running()
+    finally:
+        if other is not None:
+            other.kill()
+            other.wait()
+        game.close()
+
+
 CASES = {
     "background_drifts": case_background_drifts,
     "sound_setting": case_sound_setting,
@@ -186,6 +215,7 @@ CASES = {
     "rebind_jump": case_rebind_jump,
     "click_row": case_click_row,
     "escape_quits": case_escape_quits,
+    "measure": measure,
 }
 
 

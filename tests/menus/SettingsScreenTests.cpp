@@ -1,6 +1,7 @@
 #include "menus/SettingsScreen.h"
 
 #include "MenuTestSupport.h"
+#include "audio/AudioManager.h"
 #include "platform/KeyCodes.h"
 
 namespace {
@@ -49,6 +50,17 @@ TEST_F(SettingsTest, LeftAndRightToggleTheHighlightedSettingOnly) {
         EXPECT_TRUE(sameColour(*drawnText(toggle.after), MENU_COLOUR_HIGHLIGHT));
     }
     EXPECT_FALSE(preferencesWritten()) << "toggling alone writes no file";
+}
+
+TEST_F(SettingsTest, TurningMusicOffStopsTheMusicPlayingBehindTheScreen) {
+    AudioManager_startMusic("music.ogg");
+    screen->selectedItem = 2;
+    press(KEYCODE_ENTER);
+    EXPECT_FALSE(boolPreference("play_music"));
+    EXPECT_FALSE(AudioManager_isMusicPlaying());
+    press(KEYCODE_ENTER);
+    EXPECT_TRUE(boolPreference("play_music"));
+    EXPECT_FALSE(AudioManager_isMusicPlaying()) << "play resumes the music, not this screen";
 }
 
 TEST_F(SettingsTest, ANonBooleanPreferenceCountsAsFalse) {

@@ -1,6 +1,7 @@
 #include "model/Collision.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -13,13 +14,8 @@ namespace {
 
 // The hot paths of the searches, kept in this file so that they inline; the public functions below are
 // these same rules.
-inline bool isFreeMovingKind(int32_t type) {
-    return type == BLOCK_TYPE_MOVING || type == BLOCK_TYPE_FLOATING || type == BLOCK_TYPE_PUSHABLE ||
-           type == BLOCK_TYPE_ICE || type == BLOCK_TYPE_FALLING;
-}
-
 inline PixelPoint blockCentre(const Block& block) {
-    if (isFreeMovingKind(block.type)) {
+    if (BlockType_isFreeMoving(block.type)) {
         return {block.x, block.y};
     }
     return {static_cast<float>(TILE_SIZE * block.tileX + TILE_SIZE / 2),
@@ -28,7 +24,8 @@ inline PixelPoint blockCentre(const Block& block) {
 
 inline PixelRect blockRect(const Block& block) {
     const PixelPoint centre = blockCentre(block);
-    return {centre.x - 8.0f, centre.x + 8.0f, centre.y - 8.0f, centre.y + 8.0f};
+    return {centre.x - HALF_TILE_SIZE, centre.x + HALF_TILE_SIZE, centre.y - HALF_TILE_SIZE,
+            centre.y + HALF_TILE_SIZE};
 }
 
 // rectTouch when touch is set, rectCollision otherwise.
@@ -53,23 +50,20 @@ inline bool inContact(const PixelRect& a, const PixelRect& b, int32_t direction,
 
 } // namespace
 
-TouchedBlock touchedBlocks[TOUCHED_BLOCKS_MAX];
-int32_t numberOfTouchedBlocks = 0;
-
-void touchedBlocks_append(const Block& block) {
-    if (numberOfTouchedBlocks < 0) {
-        numberOfTouchedBlocks = 0;
+void touchedBlocks_append(PlayerModel& player, const Block& block) {
+    if (player.numberOfTouchedBlocks < 0) {
+        player.numberOfTouchedBlocks = 0;
     }
-    if (numberOfTouchedBlocks >= TOUCHED_BLOCKS_MAX) {
+    if (player.numberOfTouchedBlocks >= TOUCHED_BLOCKS_MAX) {
         return;
     }
-    touchedBlocks[numberOfTouchedBlocks].tileX = block.tileX;
-    touchedBlocks[numberOfTouchedBlocks].tileY = block.tileY;
-    numberOfTouchedBlocks++;
+    player.touchedBlocks[player.numberOfTouchedBlocks].tileX = block.tileX;
+    player.touchedBlocks[player.numberOfTouchedBlocks].tileY = block.tileY;
+    player.numberOfTouchedBlocks++;
 }
 
-void touchedBlocks_clear() {
-    numberOfTouchedBlocks = 0;
+void touchedBlocks_clear(PlayerModel& player) {
+    player.numberOfTouchedBlocks = 0;
 }
 
 // ---- Helpers shared by the physics modules ----
@@ -188,6 +182,19 @@ struct PushDepthGuard {
     PushDepthGuard& operator=(const PushDepthGuard&) = delete;
 };
 
+// Numbers each outermost dry run, so that the answers remembered for one are not taken for another.
+struct DryRunGuard {
+    PhysicsScope& scope;
+    explicit DryRunGuard(PhysicsScope& scope) : scope(scope) {
+        if (scope.dryRunDepth++ == 0) {
+            scope.dryRunNumber++;
+        }
+    }
+    ~DryRunGuard() { scope.dryRunDepth--; }
+    DryRunGuard(const DryRunGuard&) = delete;
+    DryRunGuard& operator=(const DryRunGuard&) = delete;
+};
+
 float pushPlayer(PhysicsScope& scope, int32_t direction, bool dryRun, float distance) {
     Block* obstacles[3];
     const int16_t count =
@@ -196,7 +203,7 @@ float pushPlayer(PhysicsScope& scope, int32_t direction, bool dryRun, float dist
     bool ok = count != -1;
     for (int32_t index = count - 1; index >= 0; index--) {
         Block* obstacle = obstacles[index];
-        touchedBlocks_append(*obstacle);
+        touchedBlocks_append(scope.player, *obstacle);
         const float gap = direction == DIRECTION_UP
                               ? 0.0f
                               : gapBetween(getPlayerPixelRect(scope.player), blockRect(*obstacle), direction);
@@ -241,10 +248,10 @@ float pushMovingBlock(PhysicsScope& scope, Block& mover, int32_t direction, bool
     }
     mover.direction = blocked && !dryRun ? oppositeDirection(direction) : direction;
     const PixelRect rect = blockRect(mover);
-    if ((direction == DIRECTION_RIGHT && rect.xMin + result > 496.0f) ||
+    if ((direction == DIRECTION_RIGHT && rect.xMin + result > LEVEL_PIXEL_WIDTH - TILE_SIZE) ||
         (direction == DIRECTION_LEFT && rect.xMin - result < 0.0f) ||
         (direction == DIRECTION_UP && rect.yMin - result < 0.0f) ||
-        (direction == DIRECTION_DOWN && rect.yMin + result > 464.0f)) {
+        (direction == DIRECTION_DOWN && rect.yMin + result > LEVEL_PIXEL_HEIGHT - TILE_SIZE)) {
         return 0.0f;
     }
     if (dryRun) {
@@ -278,7 +285,7 @@ float pushLooseBlock(PhysicsScope& scope, Block& mover, int32_t direction, bool 
         const PixelRect rect = blockRect(mover);
         switch (direction) {
         case DIRECTION_RIGHT:
-            result = 512.0f - rect.xMax;
+            result = LEVEL_PIXEL_WIDTH - rect.xMax;
             break;
         case DIRECTION_LEFT:
             result = rect.xMin;
@@ -287,7 +294,7 @@ float pushLooseBlock(PhysicsScope& scope, Block& mover, int32_t direction, bool 
             result = rect.yMin;
             break;
         default:
-            result = 480.0f - rect.yMax;
+            result = LEVEL_PIXEL_HEIGHT - rect.yMax;
             break;
         }
         if (!(result > 0.0f)) {
@@ -405,11 +412,13 @@ PixelPoint getPowerupPixelCenter(const Powerup& powerup) {
 
 PixelRect getPowerupPixelRect(const Powerup& powerup) {
     const PixelPoint centre = getPowerupPixelCenter(powerup);
-    return {centre.x - 8.0f, centre.x + 8.0f, centre.y - 8.0f, centre.y + 8.0f};
+    return {centre.x - HALF_TILE_SIZE, centre.x + HALF_TILE_SIZE, centre.y - HALF_TILE_SIZE,
+            centre.y + HALF_TILE_SIZE};
 }
 
 PixelRect getPlayerPixelRect(const PlayerModel& player) {
-    return {player.x - 4.0f, player.x + 4.0f, player.y - 8.0f, player.y + 8.0f};
+    return {player.x - PLAYER_HALF_WIDTH, player.x + PLAYER_HALF_WIDTH, player.y - PLAYER_HALF_HEIGHT,
+            player.y + PLAYER_HALF_HEIGHT};
 }
 
 bool rectCollision(const PixelRect& a, const PixelRect& b, int32_t direction) {
@@ -424,8 +433,6 @@ bool rectTouch(const PixelRect& a, const PixelRect& b, int32_t direction) {
 
 namespace {
 
-bool linearSearch = false;
-
 int32_t slotOf(const PhysicsScope& scope, const Block& block) {
     return static_cast<int32_t>(&block - scope.level.blocks);
 }
@@ -435,7 +442,7 @@ int32_t slotOf(const PhysicsScope& scope, const Block& block) {
 // (where these divisions are exact), that is floor(edge / 16) to ceil(edge / 16). An extent that is not a
 // number, or lies too far out to reach the grid, overlaps nothing.
 void overlappedTiles(double edge, int32_t& first, int8_t& count) {
-    const double tiles = edge / 16.0;
+    const double tiles = edge / TILE_SIZE;
     if (!(tiles > -100000.0 && tiles < 100000.0)) {
         first = 0;
         count = 0;
@@ -479,8 +486,8 @@ void relinkBlock(PhysicsScope& scope, int32_t slot, bool link) {
 // The tiles the block overlaps now.
 void overlappedTileRange(const Block& block, int32_t& firstColumn, int32_t& firstRow, int8_t& columnCount,
                          int8_t& rowCount) {
-    overlappedTiles(static_cast<double>(block.x) - 8.0, firstColumn, columnCount);
-    overlappedTiles(static_cast<double>(block.y) - 8.0, firstRow, rowCount);
+    overlappedTiles(static_cast<double>(block.x) - HALF_TILE_SIZE, firstColumn, columnCount);
+    overlappedTiles(static_cast<double>(block.y) - HALF_TILE_SIZE, firstRow, rowCount);
     if (columnCount == 0 || rowCount == 0) {
         firstColumn = 0;
         firstRow = 0;
@@ -528,28 +535,18 @@ PhysicsScope::PhysicsScope(LevelModel& level, PlayerModel& player, uint32_t tick
 }
 
 void PhysicsScope_indexBlock(PhysicsScope& scope, int32_t slot) {
-    switch (scope.level.blocks[slot].type) {
-    case BLOCK_TYPE_MOVING:
-    case BLOCK_TYPE_FLOATING:
-    case BLOCK_TYPE_PUSHABLE:
-    case BLOCK_TYPE_ICE:
-    case BLOCK_TYPE_FALLING:
-        if (scope.indexed[slot]) {
-            return;
-        }
-        scope.freeBlockSlots[scope.freeBlockCount++] = static_cast<int16_t>(slot);
-        scope.indexed[slot] = true;
-        overlappedTileRange(scope.level.blocks[slot], scope.firstColumn[slot], scope.firstRow[slot],
-                            scope.columnCount[slot], scope.rowCount[slot]);
-        relinkBlock(scope, slot, true);
-        break;
-    default:
-        break;
+    if (!BlockType_isFreeMoving(scope.level.blocks[slot].type) || scope.indexed[slot]) {
+        return;
     }
+    scope.freeBlockSlots[scope.freeBlockCount++] = static_cast<int16_t>(slot);
+    scope.indexed[slot] = true;
+    overlappedTileRange(scope.level.blocks[slot], scope.firstColumn[slot], scope.firstRow[slot],
+                        scope.columnCount[slot], scope.rowCount[slot]);
+    relinkBlock(scope, slot, true);
 }
 
-void PhysicsScope_setLinearSearch(bool linear) {
-    linearSearch = linear;
+void PhysicsScope_setLinearSearch(PlayerModel& player, bool linear) {
+    player.linearObstacleSearch = linear;
 }
 
 void PhysicsScope_moveBlock(PhysicsScope& scope, Block& block, int32_t direction, float distance) {
@@ -569,7 +566,7 @@ int32_t PhysicsScope_freeBlocksAtTile(const PhysicsScope& scope, int32_t tileX, 
         return 0;
     }
     int32_t count = 0;
-    if (linearSearch) {
+    if (scope.player.linearObstacleSearch) {
         for (const BlockRef* ref = LevelModel_getBlockRefsOccupyingTilePosition(scope.level, tileX, tileY);
              ref != nullptr; ref = ref->next) {
             blocks[count++] = &scope.level.blocks[ref->tileX + LEVEL_WIDTH * ref->tileY];
@@ -605,7 +602,7 @@ int16_t PhysicsScope_detectCollision(PhysicsScope& scope, Block* mover, int32_t 
     bool downFlag = false;
 
     if (!moverIsPlayer) {
-        // 1. Where the block would be.
+        // Where the block would be.
         candidate = blockRect(*mover);
         PixelPoint centre = blockCentre(*mover);
         switch (direction) {
@@ -636,14 +633,14 @@ int16_t PhysicsScope_detectCollision(PhysicsScope& scope, Block* mover, int32_t 
             candidate.xMin = static_cast<float>(static_cast<double>(centre.x) - 0.1);
             candidate.xMax = static_cast<float>(static_cast<double>(centre.x) + 0.1);
         }
-        if (candidate.xMin < 0.0f || candidate.xMax > 512.0f) {
+        if (candidate.xMin < 0.0f || candidate.xMax > LEVEL_PIXEL_WIDTH) {
             return -1;
         }
         if (!isValidDirection(direction) || maxCount <= 0) {
             return 0;
         }
 
-        // 2. The player is an obstacle too; a block moving sideways only pushes the player with a top edge
+        // The player is an obstacle too; a block moving sideways only pushes the player with a top edge
         // above the player's centre.
         if (inContact(candidate, playerRect, direction, true) &&
             (!isHorizontal(direction) || candidate.yMin < player.y)) {
@@ -653,23 +650,23 @@ int16_t PhysicsScope_detectCollision(PhysicsScope& scope, Block* mover, int32_t 
             }
         }
 
-        // 3. The home tile, and the neighbouring tiles the candidate reaches into, from its position inside
+        // The home tile, and the neighbouring tiles the candidate reaches into, from its position inside
         // a tile in quarter pixels (remainders of 16-bit values, negative left of or above the level).
         const int32_t quarterX = static_cast<int16_t>(truncToInt32(4.0f * left)) % 64;
         const int32_t quarterY = static_cast<int16_t>(truncToInt32(4.0f * top)) % 64;
-        const float cellX = (left + 8.0f) / 16.0f;
-        const float cellY = (top + 8.0f) / 16.0f;
+        const float cellX = (left + HALF_TILE_SIZE) / TILE_SIZE;
+        const float cellY = (top + HALF_TILE_SIZE) / TILE_SIZE;
         leftFlag = cellX > 0.0f && quarterX > 31;
-        rightFlag = cellX < 31.0f && quarterX <= 32;
+        rightFlag = cellX < LEVEL_WIDTH - 1 && quarterX <= 32;
         upFlag = cellY > 0.0f && quarterY > 31;
-        downFlag = cellY < 29.0f && quarterY <= 32;
+        downFlag = cellY < LEVEL_HEIGHT - 1 && quarterY <= 32;
         homeX = truncToInt32(cellX);
         homeY = truncToInt32(cellY);
     } else {
-        // 1. The player is tested where it stands; the flags look ahead by the distance.
+        // The player is tested where it stands; the flags look ahead by the distance.
         candidate = playerRect;
-        if (candidate.xMin < 0.0f || candidate.xMax > 512.0f || candidate.yMin < 0.0f ||
-            candidate.yMax > 480.0f) {
+        if (candidate.xMin < 0.0f || candidate.xMax > LEVEL_PIXEL_WIDTH || candidate.yMin < 0.0f ||
+            candidate.yMax > LEVEL_PIXEL_HEIGHT) {
             return -1;
         }
         if (!isValidDirection(direction) || maxCount <= 0) {
@@ -694,10 +691,12 @@ int16_t PhysicsScope_detectCollision(PhysicsScope& scope, Block* mover, int32_t 
             aheadY = player.y + distance;
             break;
         }
-        leftFlag = homeX > 0 && aheadX - static_cast<float>(16 * homeX) < 4.0f;
-        rightFlag = homeX < 31 && aheadX - static_cast<float>(16 * homeX) > 12.0f;
-        upFlag = homeY > 0 && aheadY - static_cast<float>(16 * homeY) < 8.0f;
-        downFlag = homeY < 29 && aheadY - static_cast<float>(16 * homeY) > 8.0f;
+        leftFlag = homeX > 0 && aheadX - static_cast<float>(TILE_SIZE * homeX) < PLAYER_HALF_WIDTH;
+        rightFlag = homeX < LEVEL_WIDTH - 1 &&
+                    aheadX - static_cast<float>(TILE_SIZE * homeX) > TILE_SIZE - PLAYER_HALF_WIDTH;
+        upFlag = homeY > 0 && aheadY - static_cast<float>(TILE_SIZE * homeY) < HALF_TILE_SIZE;
+        downFlag =
+            homeY < LEVEL_HEIGHT - 1 && aheadY - static_cast<float>(TILE_SIZE * homeY) > HALF_TILE_SIZE;
     }
     if (homeX < 0 || homeX >= LEVEL_WIDTH || homeY < 0 || homeY >= LEVEL_HEIGHT) {
         return 0;
@@ -708,7 +707,7 @@ int16_t PhysicsScope_detectCollision(PhysicsScope& scope, Block* mover, int32_t 
         return inContact(candidate, other, direction, moverIsPlayer);
     };
 
-    // 4. At most one slot-bound block: the first solid one of the slots ahead.
+    // At most one slot-bound block: the first solid one of the slots ahead.
     int32_t aheadX = homeX;
     int32_t aheadY = homeY;
     bool aheadFlag = false;
@@ -766,7 +765,7 @@ int16_t PhysicsScope_detectCollision(PhysicsScope& scope, Block* mover, int32_t 
         }
     }
 
-    // 5. Free-moving blocks in a window of tiles ahead, rows outer.
+    // Free-moving blocks in a window of tiles ahead, rows outer.
     int32_t firstColumn = homeX - 1;
     int32_t lastColumn = homeX + 1;
     int32_t firstRow = homeY - 1;
@@ -828,16 +827,44 @@ float PhysicsScope_pushBlock(PhysicsScope& scope, Block* mover, int32_t directio
     }
     PushDepthGuard guard(scope);
     if (mover == nullptr) {
+        scope.playerPushes++;
         return pushPlayer(scope, direction, dryRun, distance);
     }
-    if (mover->type == BLOCK_TYPE_MOVING) {
-        return pushMovingBlock(scope, *mover, direction, dryRun, distance);
+    if (mover->type != BLOCK_TYPE_MOVING && !isPushableBlockType(mover->type)) {
+        return 0.0f; // slot-bound and falling blocks cannot be pushed
     }
-    if (isPushableBlockType(mover->type)) {
-        return pushLooseBlock(scope, *mover, direction, dryRun, distance);
+    if (!dryRun) {
+        return mover->type == BLOCK_TYPE_MOVING ? pushMovingBlock(scope, *mover, direction, false, distance)
+                                                : pushLooseBlock(scope, *mover, direction, false, distance);
     }
-    // Slot-bound and falling blocks cannot be pushed.
-    return 0.0f;
+    // A dry run moves nothing, and every block reached through any path gets asked how far it would go, so
+    // in a wall of blocks that each lean on two of the next column the same questions come back again and
+    // again, doubling with each column. Within one dry run a block's answer to the same question is the
+    // same (what a dry run changes on the way, a melted pair or a moving block's heading, is the same each
+    // time), so it is worked out once. Answers that involved pushing the player are not kept: each such
+    // push records what the player touches.
+    DryRunGuard dryRunGuard(scope);
+    const uint32_t distanceBits = std::bit_cast<uint32_t>(distance);
+    PushMemo* memos = scope.pushMemos[slotOf(scope, *mover)];
+    for (int32_t index = 0; index < PUSH_MEMOS_PER_BLOCK; index++) {
+        const PushMemo& memo = memos[index];
+        if (memo.dryRun == scope.dryRunNumber && memo.direction == direction &&
+            memo.distanceBits == distanceBits) {
+            return memo.answer;
+        }
+    }
+    const uint32_t playerPushesBefore = scope.playerPushes;
+    const float answer = mover->type == BLOCK_TYPE_MOVING
+                             ? pushMovingBlock(scope, *mover, direction, true, distance)
+                             : pushLooseBlock(scope, *mover, direction, true, distance);
+    if (scope.playerPushes == playerPushesBefore) {
+        // The newest answer first; the oldest one goes.
+        for (int32_t index = PUSH_MEMOS_PER_BLOCK - 1; index > 0; index--) {
+            memos[index] = memos[index - 1];
+        }
+        memos[0] = {scope.dryRunNumber, direction, distanceBits, answer};
+    }
+    return answer;
 }
 
 void PhysicsScope_tryPush(PhysicsScope& scope, Block& block, int32_t direction, float distance) {

@@ -22,11 +22,28 @@ constexpr int32_t PHYSICS_PUSH_DEPTH_MAX = 1024;
 // sits in at most four lists; its list nodes are numbered 4 slot + (the tile's place in its 2 by 2 patch).
 constexpr int32_t PHYSICS_NODES_PER_BLOCK = 4;
 
+// A block's answer to a dry-run push, kept for the rest of the dry run that asked (see
+// PhysicsScope_pushBlock). A block is asked again mostly for the same distance, so two answers per block are
+// enough.
+struct PushMemo {
+    uint32_t dryRun = 0; // the dry run it belongs to; 0 for none
+    int32_t direction = 0;
+    uint32_t distanceBits = 0; // the distance asked for, bit for bit
+    float answer = 0.0f;
+};
+constexpr int32_t PUSH_MEMOS_PER_BLOCK = 2;
+
 struct PhysicsScope {
     LevelModel& level;
     PlayerModel& player;
     uint32_t tick;
     int32_t pushDepth = 0;
+    // Dry runs: the nesting of dry-run pushes, the number of the outermost one, and how often the player has
+    // been pushed (a push that reaches the player records what the player touches, so it is not remembered).
+    int32_t dryRunDepth = 0;
+    uint32_t dryRunNumber = 0;
+    uint32_t playerPushes = 0;
+    PushMemo pushMemos[BLOCK_COUNT][PUSH_MEMOS_PER_BLOCK];
     int32_t freeBlockCount = 0;
     int16_t freeBlockSlots[BLOCK_COUNT]; // ascending
     bool indexed[BLOCK_COUNT];           // the slot holds an indexed free-moving block
@@ -60,8 +77,9 @@ void LevelModel_updateInScope(PhysicsScope& scope);
 // their number; 0 for a tile outside the grid.
 int32_t PhysicsScope_freeBlocksAtTile(const PhysicsScope& scope, int32_t tileX, int32_t tileY,
                                       Block** blocks);
-// For tests: take the lists from LevelModel_getBlockRefsOccupyingTilePosition instead of the index.
-void PhysicsScope_setLinearSearch(bool linear);
+// For tests: searches for this player take the lists from LevelModel_getBlockRefsOccupyingTilePosition
+// instead of the index.
+void PhysicsScope_setLinearSearch(PlayerModel& player, bool linear);
 
 // Moves a block's pixel centre by distance in direction, or sets its centre's y, keeping the index right.
 void PhysicsScope_moveBlock(PhysicsScope& scope, Block& block, int32_t direction, float distance);

@@ -214,7 +214,7 @@ std::unique_ptr<ReplayRunner> ReplayRunner_create(const LevelModel& level, const
             runner->player->standingBlock = &below;
         }
     }
-    touchedBlocks_clear();
+    touchedBlocks_clear(*runner->player);
     return runner;
 }
 

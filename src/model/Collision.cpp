@@ -186,8 +186,12 @@ struct PushDepthGuard {
 struct DryRunGuard {
     PhysicsScope& scope;
     explicit DryRunGuard(PhysicsScope& scope) : scope(scope) {
-        if (scope.dryRunDepth++ == 0) {
-            scope.dryRunNumber++;
+        if (scope.dryRunDepth++ == 0 && ++scope.player.dryRunNumber == 0) {
+            // After four thousand million dry runs the numbers start again, on a clean slate.
+            for (PushMemo(&memos)[PUSH_MEMOS_PER_BLOCK] : scope.player.pushMemos) {
+                std::fill(std::begin(memos), std::end(memos), PushMemo());
+            }
+            scope.player.dryRunNumber = 1;
         }
     }
     ~DryRunGuard() { scope.dryRunDepth--; }
@@ -476,8 +480,10 @@ void relinkBlock(PhysicsScope& scope, int32_t slot, bool link) {
             if (link) {
                 scope.nodeNext[node] = *place;
                 *place = node;
+                scope.tileCount[column + LEVEL_WIDTH * row]++;
             } else if (*place == node) {
                 *place = scope.nodeNext[node];
+                scope.tileCount[column + LEVEL_WIDTH * row]--;
             }
         }
     }
@@ -526,6 +532,7 @@ PhysicsScope::PhysicsScope(LevelModel& level, PlayerModel& player, uint32_t tick
 PhysicsScope::PhysicsScope(LevelModel& level, PlayerModel& player, uint32_t tick, bool indexNow)
     : level(level), player(player), tick(tick) {
     std::fill(std::begin(tileHead), std::end(tileHead), static_cast<int16_t>(-1));
+    std::fill(std::begin(tileCount), std::end(tileCount), static_cast<int16_t>(0));
     std::fill(std::begin(indexed), std::end(indexed), false);
     if (indexNow) {
         for (int32_t slot = 0; slot < BLOCK_COUNT; slot++) {
@@ -576,11 +583,15 @@ int32_t PhysicsScope_freeBlocksAtTile(const PhysicsScope& scope, int32_t tileX, 
     for (int32_t node = scope.tileHead[tileX + LEVEL_WIDTH * tileY]; node >= 0; node = scope.nodeNext[node]) {
         blocks[count++] = &scope.level.blocks[node / PHYSICS_NODES_PER_BLOCK];
         if (count >= BLOCK_REF_COUNT_MAX) {
-            std::fputs("Warning: blockRefCount >= BLOCK_REF_COUNT_MAX!\n", stdout);
+            PhysicsScope_warnCrowdedTile();
             break;
         }
     }
     return count;
+}
+
+void PhysicsScope_warnCrowdedTile() {
+    std::fputs("Warning: blockRefCount >= BLOCK_REF_COUNT_MAX!\n", stdout);
 }
 
 // ---- Obstacle search ----
@@ -784,37 +795,22 @@ int16_t PhysicsScope_detectCollision(PhysicsScope& scope, Block* mover, int32_t 
         firstRow = downFlag ? homeY + 1 : homeY;
         break;
     }
-    Block* found[BLOCK_REF_COUNT_MAX];
-    for (int32_t row = firstRow; row <= lastRow; row++) {
-        if (row < 0 || row >= LEVEL_HEIGHT) {
-            continue;
+    PhysicsScope_forEachFreeBlock(scope, firstColumn, lastColumn, firstRow, lastRow, [&](Block& block) {
+        if (&block == mover) {
+            return false;
         }
-        for (int32_t column = firstColumn; column <= lastColumn; column++) {
-            if (column < 0 || column >= LEVEL_WIDTH) {
-                continue;
-            }
-            const int32_t foundCount = PhysicsScope_freeBlocksAtTile(scope, column, row, found);
-            for (int32_t index = 0; index < foundCount; index++) {
-                Block* block = found[index];
-                if (block == mover) {
-                    continue;
-                }
-                PixelRect rect = blockRect(*block);
-                if (thinFreeBlocks && isPushableBlockType(block->type)) {
-                    // Riders are carried only when their centre line rests on the carrier.
-                    const float centreX = blockCentre(*block).x;
-                    rect.xMin = centreX;
-                    rect.xMax = centreX;
-                }
-                if (hits(rect) && !contains(obstacles, count, block)) {
-                    obstacles[count++] = block;
-                    if (count >= maxCount) {
-                        return count;
-                    }
-                }
-            }
+        PixelRect rect = blockRect(block);
+        if (thinFreeBlocks && isPushableBlockType(block.type)) {
+            // Riders are carried only when their centre line rests on the carrier.
+            rect.xMin = block.x;
+            rect.xMax = block.x;
         }
-    }
+        if (hits(rect) && !contains(obstacles, count, &block)) {
+            obstacles[count++] = &block;
+            return count >= maxCount;
+        }
+        return false;
+    });
     return count;
 }
 
@@ -845,10 +841,10 @@ float PhysicsScope_pushBlock(PhysicsScope& scope, Block* mover, int32_t directio
     // push records what the player touches.
     DryRunGuard dryRunGuard(scope);
     const uint32_t distanceBits = std::bit_cast<uint32_t>(distance);
-    PushMemo* memos = scope.pushMemos[slotOf(scope, *mover)];
+    PushMemo* memos = scope.player.pushMemos[slotOf(scope, *mover)];
     for (int32_t index = 0; index < PUSH_MEMOS_PER_BLOCK; index++) {
         const PushMemo& memo = memos[index];
-        if (memo.dryRun == scope.dryRunNumber && memo.direction == direction &&
+        if (memo.dryRun == scope.player.dryRunNumber && memo.direction == direction &&
             memo.distanceBits == distanceBits) {
             return memo.answer;
         }
@@ -862,7 +858,7 @@ float PhysicsScope_pushBlock(PhysicsScope& scope, Block* mover, int32_t directio
         for (int32_t index = PUSH_MEMOS_PER_BLOCK - 1; index > 0; index--) {
             memos[index] = memos[index - 1];
         }
-        memos[0] = {scope.dryRunNumber, direction, distanceBits, answer};
+        memos[0] = {scope.player.dryRunNumber, direction, distanceBits, answer};
     }
     return answer;
 }

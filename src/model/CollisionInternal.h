@@ -6,8 +6,7 @@
 
 #include "model/Collision.h"
 #include "model/LevelModel.h"
-
-struct PlayerModel;
+#include "model/PlayerModel.h"
 
 // Deeper chains of pushes and carries than this can only come from a malformed level; the push that would
 // go deeper answers 0 (the mover does not move) instead of exhausting the stack.
@@ -22,28 +21,17 @@ constexpr int32_t PHYSICS_PUSH_DEPTH_MAX = 1024;
 // sits in at most four lists; its list nodes are numbered 4 slot + (the tile's place in its 2 by 2 patch).
 constexpr int32_t PHYSICS_NODES_PER_BLOCK = 4;
 
-// A block's answer to a dry-run push, kept for the rest of the dry run that asked (see
-// PhysicsScope_pushBlock). A block is asked again mostly for the same distance, so two answers per block are
-// enough.
-struct PushMemo {
-    uint32_t dryRun = 0; // the dry run it belongs to; 0 for none
-    int32_t direction = 0;
-    uint32_t distanceBits = 0; // the distance asked for, bit for bit
-    float answer = 0.0f;
-};
-constexpr int32_t PUSH_MEMOS_PER_BLOCK = 2;
-
 struct PhysicsScope {
     LevelModel& level;
     PlayerModel& player;
     uint32_t tick;
     int32_t pushDepth = 0;
-    // Dry runs: the nesting of dry-run pushes, the number of the outermost one, and how often the player has
-    // been pushed (a push that reaches the player records what the player touches, so it is not remembered).
+    // Dry runs: the nesting of dry-run pushes, and how often the player has been pushed (a push that
+    // reaches the player records what the player touches, so it is not remembered). The answers remembered
+    // live in the player (PlayerModel::pushMemos), numbered by its dryRunNumber, so that a scope, made
+    // every tick, has nothing large to clear.
     int32_t dryRunDepth = 0;
-    uint32_t dryRunNumber = 0;
     uint32_t playerPushes = 0;
-    PushMemo pushMemos[BLOCK_COUNT][PUSH_MEMOS_PER_BLOCK];
     int32_t freeBlockCount = 0;
     int16_t freeBlockSlots[BLOCK_COUNT]; // ascending
     bool indexed[BLOCK_COUNT];           // the slot holds an indexed free-moving block
@@ -54,7 +42,8 @@ struct PhysicsScope {
     int32_t firstRow[BLOCK_COUNT];
     int8_t columnCount[BLOCK_COUNT];
     int8_t rowCount[BLOCK_COUNT];
-    int16_t tileHead[BLOCK_COUNT]; // first node of each tile's list, -1 for none
+    int16_t tileHead[BLOCK_COUNT];  // first node of each tile's list, -1 for none
+    int16_t tileCount[BLOCK_COUNT]; // the length of each tile's list
     int16_t nodeNext[BLOCK_COUNT * PHYSICS_NODES_PER_BLOCK];
 
     // Indexes the free-moving blocks of the level as it is now.
@@ -77,9 +66,58 @@ void LevelModel_updateInScope(PhysicsScope& scope);
 // their number; 0 for a tile outside the grid.
 int32_t PhysicsScope_freeBlocksAtTile(const PhysicsScope& scope, int32_t tileX, int32_t tileY,
                                       Block** blocks);
+// The level model's warning for a tile with BLOCK_REF_COUNT_MAX blocks or more.
+void PhysicsScope_warnCrowdedTile();
+
+// PhysicsScope_freeBlocksAtTile without the copy: visit(Block&) for each block in turn until it answers
+// true. Tile (tileX, tileY) must lie on the grid.
+template <typename Visit>
+bool PhysicsScope_visitFreeBlocksAtTile(const PhysicsScope& scope, int32_t tileX, int32_t tileY,
+                                        Visit& visit) {
+    if (scope.player.linearObstacleSearch) {
+        Block* found[BLOCK_REF_COUNT_MAX];
+        const int32_t count = PhysicsScope_freeBlocksAtTile(scope, tileX, tileY, found);
+        for (int32_t index = 0; index < count; index++) {
+            if (visit(*found[index])) {
+                return true;
+            }
+        }
+        return false;
+    }
+    const int32_t tile = tileX + LEVEL_WIDTH * tileY;
+    if (scope.tileCount[tile] >= BLOCK_REF_COUNT_MAX) {
+        PhysicsScope_warnCrowdedTile();
+    }
+    int32_t count = 0;
+    for (int32_t node = scope.tileHead[tile]; node >= 0 && count < BLOCK_REF_COUNT_MAX;
+         node = scope.nodeNext[node], count++) {
+        if (visit(scope.level.blocks[node / PHYSICS_NODES_PER_BLOCK])) {
+            return true;
+        }
+    }
+    return false;
+}
 // For tests: searches for this player take the lists from LevelModel_getBlockRefsOccupyingTilePosition
 // instead of the index.
 void PhysicsScope_setLinearSearch(PlayerModel& player, bool linear);
+
+// Walks the free-moving blocks overlapping the tiles of columns firstColumn to lastColumn and rows firstRow
+// to lastRow: rows outer and columns inner, both ascending, tiles off the grid skipped, each tile's blocks
+// as PhysicsScope_freeBlocksAtTile gives them. visit(Block&) answers true to stop the walk; the walk answers
+// whether it was stopped. Every search near a mover goes through here; the lists are read in place.
+template <typename Visit>
+bool PhysicsScope_forEachFreeBlock(const PhysicsScope& scope, int32_t firstColumn, int32_t lastColumn,
+                                   int32_t firstRow, int32_t lastRow, Visit&& visit) {
+    for (int32_t row = firstRow < 0 ? 0 : firstRow; row <= lastRow && row < LEVEL_HEIGHT; row++) {
+        for (int32_t column = firstColumn < 0 ? 0 : firstColumn; column <= lastColumn && column < LEVEL_WIDTH;
+             column++) {
+            if (PhysicsScope_visitFreeBlocksAtTile(scope, column, row, visit)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 // Moves a block's pixel centre by distance in direction, or sets its centre's y, keeping the index right.
 void PhysicsScope_moveBlock(PhysicsScope& scope, Block& block, int32_t direction, float distance);

@@ -95,22 +95,15 @@ Block* groundSlot(PhysicsScope& scope, const Overlaps& overlaps, bool strictSide
 Block* highestFreeGround(PhysicsScope& scope, Block* candidate) {
     const PlayerModel& player = scope.player;
     const PixelRect playerRect = getPlayerPixelRect(player);
-    Block* found[BLOCK_REF_COUNT_MAX];
-    for (int32_t row = player.tileY; row <= player.tileY + 1 && row < LEVEL_HEIGHT; row++) {
-        for (int32_t column = player.tileX - 1; column <= player.tileX + 1; column++) {
-            if (column < 0 || column >= LEVEL_WIDTH) {
-                continue;
+    PhysicsScope_forEachFreeBlock(
+        scope, player.tileX - 1, player.tileX + 1, player.tileY, player.tileY + 1, [&](Block& block) {
+            const PixelRect rect = getBlockPixelRect(block);
+            if (rectTouch(playerRect, rect, DIRECTION_DOWN) &&
+                (candidate == nullptr || rect.yMin < getBlockPixelRect(*candidate).yMin)) {
+                candidate = &block;
             }
-            const int32_t count = PhysicsScope_freeBlocksAtTile(scope, column, row, found);
-            for (int32_t index = 0; index < count; index++) {
-                const PixelRect rect = getBlockPixelRect(*found[index]);
-                if (rectTouch(playerRect, rect, DIRECTION_DOWN) &&
-                    (candidate == nullptr || rect.yMin < getBlockPixelRect(*candidate).yMin)) {
-                    candidate = found[index];
-                }
-            }
-        }
-    }
+            return false;
+        });
     return candidate;
 }
 
@@ -170,23 +163,13 @@ Block* findWall(PhysicsScope& scope, const Overlaps& overlaps, int32_t direction
     }
     const PixelRect playerRect = getPlayerPixelRect(player);
     const int32_t firstColumn = direction == DIRECTION_LEFT ? player.tileX - 1 : player.tileX;
-    Block* found[BLOCK_REF_COUNT_MAX];
-    for (int32_t row = player.tileY - 1; row <= player.tileY + 1; row++) {
-        if (row < 0 || row >= LEVEL_HEIGHT) {
-            continue;
-        }
-        for (int32_t column = firstColumn; column <= firstColumn + 1; column++) {
-            if (column < 0 || column >= LEVEL_WIDTH) {
-                continue;
-            }
-            const int32_t count = PhysicsScope_freeBlocksAtTile(scope, column, row, found);
-            for (int32_t index = 0; index < count; index++) {
-                if (rectCollision(playerRect, getBlockPixelRect(*found[index]), direction)) {
-                    wall = found[index];
-                }
-            }
-        }
-    }
+    PhysicsScope_forEachFreeBlock(scope, firstColumn, firstColumn + 1, player.tileY - 1, player.tileY + 1,
+                                  [&](Block& block) {
+                                      if (rectCollision(playerRect, getBlockPixelRect(block), direction)) {
+                                          wall = &block;
+                                      }
+                                      return false;
+                                  });
     return wall;
 }
 
@@ -262,22 +245,15 @@ void resolveRising(PhysicsScope& scope, Overlaps& overlaps) {
         }
     }
     const PixelRect playerRect = getPlayerPixelRect(player);
-    Block* found[BLOCK_REF_COUNT_MAX];
-    for (int32_t row = player.tileY - 1; row <= player.tileY; row++) {
-        for (int32_t column = player.tileX - 1; column <= player.tileX + 1; column++) {
-            if (column < 0 || column >= LEVEL_WIDTH) {
-                continue;
+    PhysicsScope_forEachFreeBlock(
+        scope, player.tileX - 1, player.tileX + 1, player.tileY - 1, player.tileY, [&](Block& block) {
+            const PixelRect rect = getBlockPixelRect(block);
+            if (rectTouch(playerRect, rect, DIRECTION_UP) &&
+                (ceiling == nullptr || rect.yMax > getBlockPixelRect(*ceiling).yMax)) {
+                ceiling = &block;
             }
-            const int32_t count = PhysicsScope_freeBlocksAtTile(scope, column, row, found);
-            for (int32_t index = 0; index < count; index++) {
-                const PixelRect rect = getBlockPixelRect(*found[index]);
-                if (rectTouch(playerRect, rect, DIRECTION_UP) &&
-                    (ceiling == nullptr || rect.yMax > getBlockPixelRect(*ceiling).yMax)) {
-                    ceiling = found[index];
-                }
-            }
-        }
-    }
+            return false;
+        });
     if (ceiling != nullptr) {
         player.y = getBlockPixelRect(*ceiling).yMax + PLAYER_HALF_HEIGHT;
         player.velocityY = 0.0f;

@@ -54,6 +54,62 @@ struct PhysicsScope {
     PhysicsScope& operator=(const PhysicsScope&) = delete;
 };
 
+// ---- Rules every physics module applies on its hot paths (inline, so that the searches stay fast; the
+// public getBlockPixelCenter, getBlockPixelRect, rectCollision and rectTouch are these same rules) ----
+
+inline PixelPoint blockCentre(const Block& block) {
+    if (BlockType_isFreeMoving(block.type)) {
+        return {block.x, block.y};
+    }
+    return {static_cast<float>(TILE_SIZE * block.tileX + TILE_SIZE / 2),
+            static_cast<float>(TILE_SIZE * block.tileY + TILE_SIZE / 2)};
+}
+
+inline PixelRect blockRect(const Block& block) {
+    const PixelPoint centre = blockCentre(block);
+    return {centre.x - HALF_TILE_SIZE, centre.x + HALF_TILE_SIZE, centre.y - HALF_TILE_SIZE,
+            centre.y + HALF_TILE_SIZE};
+}
+
+// rectTouch when touch is set, rectCollision otherwise.
+inline bool inContact(const PixelRect& a, const PixelRect& b, int32_t direction, bool touch) {
+    switch (direction) {
+    case DIRECTION_LEFT:
+        return (touch ? a.xMin <= b.xMax : a.xMin < b.xMax) && a.xMin > b.xMax - 8.0f && b.yMax > a.yMin &&
+               a.yMax > b.yMin;
+    case DIRECTION_RIGHT:
+        return (touch ? a.xMax >= b.xMin : a.xMax > b.xMin) && a.xMax < b.xMin + 8.0f && b.yMax > a.yMin &&
+               a.yMax > b.yMin;
+    case DIRECTION_UP:
+        return (touch ? a.yMin <= b.yMax : a.yMin < b.yMax) && a.yMin > b.yMax - 8.0f && b.xMax > a.xMin &&
+               a.xMax > b.xMin;
+    case DIRECTION_DOWN:
+        return (touch ? a.yMax >= b.yMin : a.yMax > b.yMin) && a.yMax < b.yMin + 8.0f && b.xMax > a.xMin &&
+               a.xMax > b.xMin;
+    default:
+        return false;
+    }
+}
+
+// 8 by 16 around the player's centre.
+inline PixelRect playerRect(const PlayerModel& player) {
+    return {player.x - PLAYER_HALF_WIDTH, player.x + PLAYER_HALF_WIDTH, player.y - PLAYER_HALF_HEIGHT,
+            player.y + PLAYER_HALF_HEIGHT};
+}
+
+inline bool isValidDirection(int32_t direction) {
+    return direction >= DIRECTION_LEFT && direction <= DIRECTION_DOWN;
+}
+
+inline bool isHorizontal(int32_t direction) {
+    return direction == DIRECTION_LEFT || direction == DIRECTION_RIGHT;
+}
+
+// The slot of a block of the scope's level.
+inline int32_t slotOf(const PhysicsScope& scope, const Block& block) {
+    return static_cast<int32_t>(&block - scope.level.blocks);
+}
+
 // Adds the block in slot to the index when it is a free-moving kind; slots must come in ascending order.
 void PhysicsScope_indexBlock(PhysicsScope& scope, int32_t slot);
 
@@ -134,12 +190,24 @@ int32_t PhysicsScope_carryBlocks(PhysicsScope& scope, Block& carrier, int32_t di
 void PhysicsScope_tryPush(PhysicsScope& scope, Block& block, int32_t direction, float distance);
 
 // Floating, pushable and ice blocks: the kinds the player and carriers can push.
-bool isPushableBlockType(int32_t type);
+inline bool isPushableBlockType(int32_t type) {
+    return type == BLOCK_TYPE_FLOATING || type == BLOCK_TYPE_PUSHABLE || type == BLOCK_TYPE_ICE;
+}
 // The block in slot (tileX, tileY), or nullptr outside the grid.
-Block* blockAtTile(LevelModel& level, int32_t tileX, int32_t tileY);
+inline Block* blockAtTile(LevelModel& level, int32_t tileX, int32_t tileY) {
+    if (tileX < 0 || tileX >= LEVEL_WIDTH || tileY < 0 || tileY >= LEVEL_HEIGHT) {
+        return nullptr;
+    }
+    return &level.blocks[tileX + LEVEL_WIDTH * tileY];
+}
 // C's truncating float-to-integer conversion, made total: NaN and values outside the 32-bit range give
 // INT32_MIN, as the processor's conversion does, instead of undefined behaviour.
-int32_t truncToInt32(float value);
+inline int32_t truncToInt32(float value) {
+    if (!(value >= -2147483648.0f && value < 2147483648.0f)) {
+        return INT32_MIN;
+    }
+    return static_cast<int32_t>(value);
+}
 // Ice meeting fire: both go at the start of the next step, with one "ice_block_melt" however often the
 // pair meets within the step.
 void melt(Block& ice, Block& fire);

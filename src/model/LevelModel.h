@@ -171,8 +171,9 @@ int32_t getPowerupPointValue(int32_t type);
 // Kinds 7, 8, 13, 17 and 20: their pixel centre, not their slot, says where they are. Inline, as the
 // obstacle searches ask it for every block they look at.
 inline bool BlockType_isFreeMoving(int32_t type) {
-    return type == BLOCK_TYPE_MOVING || type == BLOCK_TYPE_FLOATING || type == BLOCK_TYPE_PUSHABLE ||
-           type == BLOCK_TYPE_ICE || type == BLOCK_TYPE_FALLING;
+    constexpr uint32_t kinds = 1u << BLOCK_TYPE_MOVING | 1u << BLOCK_TYPE_FLOATING |
+                               1u << BLOCK_TYPE_PUSHABLE | 1u << BLOCK_TYPE_ICE | 1u << BLOCK_TYPE_FALLING;
+    return type >= 0 && type < 32 && ((kinds >> type) & 1u) != 0;
 }
 // The sprite atlas name of a kind; nullptr for BLOCK_TYPE_NONE and for values that are not kinds.
 const char* BlockType_spriteName(int32_t type);

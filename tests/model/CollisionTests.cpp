@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdio>
 #include <random>
+#include <thread>
 
 #include "PhysicsTestSupport.h"
 #include "framework/AutoFreePool.h"
@@ -443,6 +444,35 @@ TEST(Collision, PushingIntoABrickWallCostsWhatItReaches) {
             << "wall to column " << wall.lastColumn;
         EXPECT_EQ(run.countSound("land"), 0);
     }
+}
+
+// Each simulation keeps its state in its own level and player, so two can run at once (a solver uses
+// both cores): both threads end exactly where the same run alone ends.
+TEST(Collision, TwoSimulationsRunAtOnce) {
+    const std::unique_ptr<LevelModel> wall = brickWall(3, 28);
+    const auto run = [&wall](uint64_t& result) {
+        std::unique_ptr<LevelModel> level = LevelModel_copy(*wall);
+        std::unique_ptr<PlayerModel> player = PlayerModel_create(*level);
+        player->standingBlock = &blockAt(*level, 1, LEVEL_HEIGHT - 1); // on the floor from the start
+        PlayerModel_startMovingRight(*player);
+        int32_t tick = 0;
+        for (int32_t step = 0; step < 200; step++) {
+            PlayerModel_step(*player, tick);
+        }
+        result = fingerprint(*level, *player);
+    };
+    AudioManager_clearPlayedSounds();
+    uint64_t alone = 0;
+    run(alone);
+    uint64_t first = 0;
+    uint64_t second = 0;
+    std::thread one(run, std::ref(first));
+    std::thread other(run, std::ref(second));
+    one.join();
+    other.join();
+    EXPECT_EQ(first, alone);
+    EXPECT_EQ(second, alone);
+    EXPECT_TRUE(AudioManager_playedSounds().empty()); // nothing here plays a sound, so nothing is shared
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/TargetLayout.h"
 #include "app/TestPatternScreen.h"
 #include "framework/Atom.h"
+#include "gameplay/GameplayScreen.h"
 #include "input/Gamepad.h"
 #include "platform/KeyCodes.h"
 #include "session/GameSession.h"
@@ -25,7 +26,7 @@ constexpr double GAMEPAD_POLL_INTERVAL = 0.016666666666666666;
 
 std::unique_ptr<ScreenManager> screenManager;
 std::unique_ptr<GameSession> gameSession;
-std::unique_ptr<TestPatternScreen> screens[TARGET_SCREEN_COUNT];
+std::unique_ptr<Screen> screens[TARGET_SCREEN_COUNT];
 GLuint textureID = 0;
 GLuint fboID = 0;
 bool noFBOCompatibilityMode = false;
@@ -241,8 +242,12 @@ void Target_initFrame(bool useFramebufferWhenAvailable) {
     screenManager = ScreenManager_create();
     Screen* roster[TARGET_SCREEN_COUNT];
     for (int index = 0; index < TARGET_SCREEN_COUNT; index++) {
-        screens[index] =
-            TestPatternScreen_create(static_cast<TargetScreenIndex>(index), &Target_getGameSession());
+        if (index == TARGET_SCREEN_GAMEPLAY) {
+            screens[index] = GameplayScreen_create(Target_getGameSession());
+        } else {
+            screens[index] =
+                TestPatternScreen_create(static_cast<TargetScreenIndex>(index), &Target_getGameSession());
+        }
         roster[index] = screens[index].get();
     }
     Target_addRoster(*screenManager, roster);

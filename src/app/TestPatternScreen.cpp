@@ -188,8 +188,8 @@ bool keyDown(Atom, void* eventData, void* context) {
         break;
     case TARGET_SCREEN_SETTINGS:
         if (key.keyCode == KEYCODE_ESCAPE) {
+            // The game clears the flag itself when it becomes active again.
             if (session.settingsFromGame) {
-                session.settingsFromGame = false;
                 transition(screen, "back_to_game");
             } else {
                 transition(screen, "back");
@@ -241,7 +241,6 @@ bool confirmQuit(Atom, void*, void* context) {
         return true;
     case TARGET_SCREEN_SETTINGS:
         if (session.settingsFromGame) {
-            session.settingsFromGame = false;
             transition(screen, "back_to_game");
             return true;
         }

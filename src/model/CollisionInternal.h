@@ -28,8 +28,8 @@ struct PhysicsScope {
     int32_t pushDepth = 0;
     // Dry runs: the nesting of dry-run pushes, and how often the player has been pushed (a push that
     // reaches the player records what the player touches, so it is not remembered). The answers remembered
-    // live in the player (PlayerModel::pushMemos), numbered by its dryRunNumber, so that a scope, made
-    // every tick, has nothing large to clear.
+    // are scratch memory of the thread (CollisionPush.cpp), so that a scope, made every tick, and a player,
+    // which a solver copies by the thousand, have nothing large to clear or copy.
     int32_t dryRunDepth = 0;
     uint32_t playerPushes = 0;
     int32_t freeBlockCount = 0;

@@ -25,6 +25,26 @@ void touchedBlocks_clear(PlayerModel& player) {
 
 namespace {
 
+// A block's answer to a dry-run push, kept for the rest of the dry run that asked (see
+// PhysicsScope_pushBlock). A block is asked again mostly for the same distance, so two answers per block
+// are enough.
+struct PushMemo {
+    uint32_t dryRun = 0; // the number of the dry run it belongs to; 0 for none
+    int32_t direction = 0;
+    uint32_t distanceBits = 0; // the distance asked for, bit for bit
+    float answer = 0.0f;
+};
+constexpr int32_t PUSH_MEMOS_PER_BLOCK = 2;
+
+// The answers by block slot. Every outermost dry run of the thread takes the next number, so the answers
+// of one are never taken for another's, whichever simulation of the thread made them; simulations in
+// other threads have memories of their own.
+struct PushMemory {
+    uint32_t dryRunNumber = 0;
+    PushMemo memos[BLOCK_COUNT][PUSH_MEMOS_PER_BLOCK];
+};
+thread_local PushMemory pushMemory;
+
 int32_t oppositeDirection(int32_t direction) {
     switch (direction) {
     case DIRECTION_LEFT:
@@ -74,12 +94,12 @@ struct PushDepthGuard {
 struct DryRunGuard {
     PhysicsScope& scope;
     explicit DryRunGuard(PhysicsScope& scope) : scope(scope) {
-        if (scope.dryRunDepth++ == 0 && ++scope.player.dryRunNumber == 0) {
+        if (scope.dryRunDepth++ == 0 && ++pushMemory.dryRunNumber == 0) {
             // After four thousand million dry runs the numbers start again, on a clean slate.
-            for (PushMemo(&memos)[PUSH_MEMOS_PER_BLOCK] : scope.player.pushMemos) {
+            for (PushMemo(&memos)[PUSH_MEMOS_PER_BLOCK] : pushMemory.memos) {
                 std::fill(std::begin(memos), std::end(memos), PushMemo());
             }
-            scope.player.dryRunNumber = 1;
+            pushMemory.dryRunNumber = 1;
         }
     }
     ~DryRunGuard() { scope.dryRunDepth--; }
@@ -251,10 +271,10 @@ float PhysicsScope_pushBlock(PhysicsScope& scope, Block* mover, int32_t directio
     // push records what the player touches.
     DryRunGuard dryRunGuard(scope);
     const uint32_t distanceBits = std::bit_cast<uint32_t>(distance);
-    PushMemo* memos = scope.player.pushMemos[slotOf(scope, *mover)];
+    PushMemo* memos = pushMemory.memos[slotOf(scope, *mover)];
     for (int32_t index = 0; index < PUSH_MEMOS_PER_BLOCK; index++) {
         const PushMemo& memo = memos[index];
-        if (memo.dryRun == scope.player.dryRunNumber && memo.direction == direction &&
+        if (memo.dryRun == pushMemory.dryRunNumber && memo.direction == direction &&
             memo.distanceBits == distanceBits) {
             return memo.answer;
         }
@@ -268,7 +288,7 @@ float PhysicsScope_pushBlock(PhysicsScope& scope, Block* mover, int32_t directio
         for (int32_t index = PUSH_MEMOS_PER_BLOCK - 1; index > 0; index--) {
             memos[index] = memos[index - 1];
         }
-        memos[0] = {scope.player.dryRunNumber, direction, distanceBits, answer};
+        memos[0] = {pushMemory.dryRunNumber, direction, distanceBits, answer};
     }
     return answer;
 }

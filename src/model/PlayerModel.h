@@ -51,16 +51,6 @@ struct TouchedBlock {
     int32_t tileY = 0;
 };
 
-// A block's answer to a dry-run push, kept for the rest of the dry run that asked (pushBlock). A block is
-// asked again mostly for the same distance, so two answers per block are enough.
-struct PushMemo {
-    uint32_t dryRun = 0; // the number of the dry run it belongs to; 0 for none
-    int32_t direction = 0;
-    uint32_t distanceBits = 0; // the distance asked for, bit for bit
-    float answer = 0.0f;
-};
-constexpr int32_t PUSH_MEMOS_PER_BLOCK = 2;
-
 // The player's rectangle reaches this far from its centre: 8 pixels wide, a tile tall.
 constexpr int32_t PLAYER_HALF_WIDTH = 4;
 constexpr int32_t PLAYER_HALF_HEIGHT = HALF_TILE_SIZE;
@@ -94,9 +84,6 @@ struct PlayerModel : VarnObject {
     int32_t numberOfTouchedBlocks = 0;
     // For tests: the obstacle searches take the level model's block lists instead of their own index.
     bool linearObstacleSearch = false;
-    // The pushes' scratch memory, by block slot: see PushMemo. Each outermost dry run takes the next number.
-    uint32_t dryRunNumber = 0;
-    PushMemo pushMemos[BLOCK_COUNT][PUSH_MEMOS_PER_BLOCK];
 
     // A player at the level's start tile, standing on nothing.
     explicit PlayerModel(LevelModel& level);

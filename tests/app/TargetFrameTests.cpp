@@ -227,7 +227,7 @@ TEST_F(TargetFrameTest, ClosingStepsBackToTheEditorWhileItHasUnsavedChanges) {
     EXPECT_FALSE(Target_confirmQuit());
     EXPECT_EQ(manager.currentScreen, manager.screens[TARGET_SCREEN_LEVEL_EDITOR]);
     EXPECT_TRUE(static_cast<TestPatternScreen*>(manager.currentScreen)->askingToQuit);
-    EXPECT_FALSE(session.testingLevel);
+    EXPECT_FALSE(session.settingsFromGame);
     EXPECT_TRUE(session.unsavedEditorChanges);
 }
 
@@ -238,7 +238,10 @@ TEST_F(TargetFrameTest, ScreensDrawTheirOwnPatterns) {
         ScreenManager_setScreen(manager, manager.screens[index]);
         TargetRect rect = Target_canvasRectInWindow(g_windowWidth, g_windowHeight, 1.0f);
         Pixel corner = at(drawAndRead(), rect.x + 1, rect.y + 1);
-        EXPECT_EQ(corner, background(static_cast<TargetScreenIndex>(index))) << "screen " << index;
+        // The gameplay screen is the real one: its level area starts at the background's edge colour.
+        Pixel expected = index == TARGET_SCREEN_GAMEPLAY ? Pixel{157, 171, 204}
+                                                         : background(static_cast<TargetScreenIndex>(index));
+        EXPECT_EQ(corner, expected) << "screen " << index;
         corners.insert(corner);
     }
     EXPECT_EQ(corners.size(), static_cast<size_t>(TARGET_SCREEN_COUNT));

@@ -20,7 +20,6 @@ DIALOG_PROBE = os.environ.get("FS_DIALOG_PROBE") or os.path.join(BUILD_DIR, "tes
 
 # The test-pattern screens' canvas colours and the mouse-down mark.
 MAIN_MENU = (32, 64, 160)
-GAMEPLAY = (24, 120, 40)
 SETTINGS = (112, 40, 144)
 CONTROLS = (16, 128, 128)
 ABOUT = (144, 24, 32)
@@ -29,6 +28,11 @@ LEVEL_EDITOR = (96, 96, 96)
 MARK = (255, 0, 255)
 ASKING = (255, 255, 0)
 BLACK = (0, 0, 0)
+# The gameplay screen is known by its sidebar's stats panel at window pixel (1250, 100), plain or under
+# the pause menu's veil.
+GAMEPLAY = "gameplay"
+GAMEPLAY_PAUSED = "gameplay paused"
+GAMEPLAY_PANELS = {GAMEPLAY: (203, 219, 252), GAMEPLAY_PAUSED: (242, 246, 254)}
 
 
 class Failure(Exception):
@@ -188,6 +192,10 @@ class Game:
 
     def wait_for_colour(self, x, y, colour, what, window=None):
         target = self.window if window is None else window
+        if colour in GAMEPLAY_PANELS:
+            expected = GAMEPLAY_PANELS[colour]
+            return wait_until(lambda: all(abs(a - b) <= 8 for a, b in zip(
+                pixel(self.display.screenshot(target), 1250, 100), expected)), 10, what)
         return wait_until(lambda: pixel(self.display.screenshot(target), x, y) == colour, 10, what)
 
     def wait_exit(self, timeout=10):
@@ -318,9 +326,9 @@ def case_quit_confirmation(display):
         display.key("e")
         game.wait_for_colour(2, 2, LEVEL_EDITOR, "the level editor")
         display.key("u")  # unsaved changes
-        display.key("t")  # test the level, then go to the settings and on to the controls
+        display.key("t")  # test the level, then go to the settings (pause menu) and on to the controls
         game.wait_for_colour(2, 2, GAMEPLAY, "the level test")
-        display.key("s")
+        display.key("Escape", "Down", "Return")
         game.wait_for_colour(2, 2, SETTINGS, "settings")
         display.key("c")
         game.wait_for_colour(2, 2, CONTROLS, "controls")
@@ -341,14 +349,16 @@ def case_screens(display):
     try:
         game.find_window()
         game.wait_for_colour(2, 2, MAIN_MENU, "the main menu")
+        # In play: the pause menu's "SETTINGS" (second item), back to the still paused game, then "END GAME"
+        # (fourth item) ends it; in a test play, that death goes straight back to the editor.
         steps = [("a", ABOUT), ("Escape", MAIN_MENU), ("s", SETTINGS), ("c", CONTROLS), ("Escape", SETTINGS),
-                 ("Escape", MAIN_MENU), ("Return", GAMEPLAY), ("s", SETTINGS), ("Escape", GAMEPLAY),
-                 ("Escape", MAIN_MENU), ("m", LEVEL_SET_MANAGEMENT),
-                 ("e", LEVEL_EDITOR), ("t", GAMEPLAY), ("Escape", LEVEL_EDITOR), ("Escape", LEVEL_SET_MANAGEMENT),
-                 ("Escape", MAIN_MENU)]
-        for key, colour in steps:
-            display.key(key)
-            game.wait_for_colour(2, 2, colour, "colour %s after %s" % (colour, key))
+                 ("Escape", MAIN_MENU), ("Return", GAMEPLAY), ("Escape Down Return", SETTINGS),
+                 ("Escape", GAMEPLAY_PAUSED), ("Down Down Return", MAIN_MENU), ("m", LEVEL_SET_MANAGEMENT),
+                 ("e", LEVEL_EDITOR), ("t", GAMEPLAY), ("Escape Down Down Down Return", LEVEL_EDITOR),
+                 ("Escape", LEVEL_SET_MANAGEMENT), ("Escape", MAIN_MENU)]
+        for keys, colour in steps:
+            display.key(*keys.split())
+            game.wait_for_colour(2, 2, colour, "%s after %s" % (colour, keys))
         display.key("Escape")  # the main menu quits
         status = game.wait_exit()
         check(status == 0, "the game ended with status %d" % status)
@@ -432,13 +442,15 @@ CASES = {
 }
 
 
-def main():
-    if len(sys.argv) != 2 or sys.argv[1] not in CASES:
-        print("usage: frame_e2e.py %s" % "|".join(CASES), file=sys.stderr)
+def main(cases=None):
+    """Runs the case named on the command line, each case a function of the Display."""
+    cases = CASES if cases is None else cases
+    if len(sys.argv) != 2 or sys.argv[1] not in cases:
+        print("usage: %s %s" % (os.path.basename(sys.argv[0]), "|".join(cases)), file=sys.stderr)
         return 2
     display = Display()
     try:
-        CASES[sys.argv[1]](display)
+        cases[sys.argv[1]](display)
     except Failure as failure:
         print("FAILED: %s" % failure, file=sys.stderr)
         return 1

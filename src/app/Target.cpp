@@ -12,6 +12,7 @@
 #include "menus/MainMenuScreen.h"
 #include "menus/ManageLevelsScreen.h"
 #include "menus/SettingsScreen.h"
+#include "platform/KeyCodes.h"
 #include "session/GameSession.h"
 
 #include <GL/glew.h>
@@ -29,7 +30,6 @@ uint32_t g_windowHeight = 720;
 namespace {
 
 constexpr double GAMEPAD_POLL_INTERVAL = 0.016666666666666666;
-constexpr unsigned int KEY_CODE_ENTER = 40;
 
 std::unique_ptr<ScreenManager> screenManager;
 std::unique_ptr<GameSession> gameSession;
@@ -38,17 +38,6 @@ GLuint textureID = 0;
 GLuint fboID = 0;
 bool noFBOCompatibilityMode = false;
 bool lastLinearFilter = false;
-
-struct BoolPreference {
-    const char* key;
-    bool defaultValue;
-};
-
-// The preferences the frame reads, with the defaults that stand in when one is absent or not a boolean.
-const BoolPreference boolPreferences[] = {
-    {"integer_scale", false}, {"linear_filter", false},   {"fullscreen", false},
-    {"vsync_window", false},  {"vsync_fullscreen", true},
-};
 
 // The three resources every screen draws with; referenced once and never released.
 const struct {
@@ -187,13 +176,7 @@ void toggleFullScreen() {
 } // namespace
 
 bool Target_getBoolPreference(const char* key) {
-    bool fallback = false;
-    for (const BoolPreference& preference : boolPreferences) {
-        if (strcmp(preference.key, key) == 0) {
-            fallback = preference.defaultValue;
-        }
-    }
-    return Preferences_getBoolean(*Target_getGameSession().preferences, key, fallback);
+    return Preferences_getBoolean(*Target_getGameSession().preferences, key, GameSession_booleanDefault(key));
 }
 
 void Target_setBoolPreference(const char* key, bool value) {
@@ -395,7 +378,7 @@ void Target_resized(unsigned int newWidth, unsigned int newHeight) {
 }
 
 bool Target_keyDown(int charCode, unsigned int keyCode, unsigned int modifiers, bool isRepeat) {
-    if (keyCode == KEY_CODE_ENTER && (modifiers & KEY_MODIFIER_ALT)) {
+    if (keyCode == KEYCODE_ENTER && (modifiers & KEY_MODIFIER_ALT)) {
         toggleFullScreen();
         return true;
     }

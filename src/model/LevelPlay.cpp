@@ -14,7 +14,7 @@ std::unique_ptr<PlayerModel> LevelPlay_start(LevelModel& level) {
             player->standingBlock = &below;
         }
     }
-    touchedBlocks_clear();
+    touchedBlocks_clear(*player);
     return player;
 }
 

@@ -4,6 +4,7 @@
 #include "data/JSONDeserializationContext.h"
 #include "data/JSONSerializationContext.h"
 #include "framework/StringUtilities.h"
+#include "platform/KeyCodes.h"
 #include "platform/Shell.h"
 #include "model/LevelFileIO.h"
 #include "session/GameSessionResources.h"
@@ -165,13 +166,9 @@ std::unique_ptr<GameSession> GameSession_create() {
     auto session = std::make_unique<GameSession>();
     session->preferences = Preferences_create();
     Preferences& preferences = *session->preferences;
-    setBoolean(preferences, "play_sound", true);
-    setBoolean(preferences, "play_music", true);
-    setBoolean(preferences, "integer_scale", false);
-    setBoolean(preferences, "linear_filter", false);
-    setBoolean(preferences, "fullscreen", false);
-    setBoolean(preferences, "vsync_window", false);
-    setBoolean(preferences, "vsync_fullscreen", true);
+    for (const GameSessionBooleanDefault& preference : GAME_SESSION_BOOLEAN_DEFAULTS) {
+        setBoolean(preferences, preference.key, preference.value);
+    }
 
     session->hasHomeFolder = ensureHomeFolder();
     loadPreferencesFile(*session);
@@ -330,13 +327,23 @@ void GameSession_levelSetNameUpdated(GameSession& session, uint32_t index) {
     GameSession_savePreferences(session);
 }
 
+bool GameSession_booleanDefault(const char* key) {
+    for (const GameSessionBooleanDefault& preference : GAME_SESSION_BOOLEAN_DEFAULTS) {
+        if (std::strcmp(preference.key, key) == 0) {
+            return preference.value;
+        }
+    }
+    return false;
+}
+
 void GameSession_makeDefaultBindings(InputMap& map) {
     struct KeyDefault {
         const char* action;
         int32_t keyCode;
     };
-    const KeyDefault keys[] = {{"left", 80}, {"right", 79},  {"down", 81}, {"up", 82},
-                               {"jump", 44}, {"action", 82}, {"pause", 19}};
+    const KeyDefault keys[] = {{"left", KEYCODE_LEFT}, {"right", KEYCODE_RIGHT}, {"down", KEYCODE_DOWN},
+                               {"up", KEYCODE_UP},     {"jump", KEYCODE_SPACE},  {"action", KEYCODE_UP},
+                               {"pause", KEYCODE_P}};
     for (const KeyDefault& key : keys) {
         InputMap_bindKey(map, Atom_fromString(key.action), key.keyCode);
     }

@@ -2,6 +2,7 @@
 #include "app/TargetLayout.h"
 #include "app/TestPatternScreen.h"
 #include "framework/Atom.h"
+#include "platform/KeyCodes.h"
 #include "platform/ShellInternal.h"
 
 #include "session/GameSession.h"
@@ -194,20 +195,20 @@ TEST_F(TargetFrameTest, AltEnterTogglesFullScreenInsteadOfAKey) {
     unsigned int screenHeight;
     Shell_getDisplayBounds(0, nullptr, nullptr, &screenWidth, &screenHeight);
 
-    Target_keyDown(13, 40, KEY_MODIFIER_ALT, false);
+    Target_keyDown(13, KEYCODE_ENTER, KEY_MODIFIER_ALT, false);
     EXPECT_TRUE(Shell_isFullScreen());
     // The later tests need the window back at its size, so the window manager's answers are awaited.
     bool managed = windowReaches(screenWidth, screenHeight);
-    Target_keyDown(13, 40, KEY_MODIFIER_ALT | KEY_MODIFIER_SHIFT, false);
+    Target_keyDown(13, KEYCODE_ENTER, KEY_MODIFIER_ALT | KEY_MODIFIER_SHIFT, false);
     EXPECT_FALSE(Shell_isFullScreen());
     if (managed) {
         EXPECT_TRUE(windowReaches(windowWidth, windowHeight));
     }
     EXPECT_EQ(events, (std::vector<std::string>{"fullscreened", "windowed"}));
     events.clear();
-    Target_keyDown(13, 40, 0, true);
+    Target_keyDown(13, KEYCODE_ENTER, 0, true);
     EXPECT_EQ(events, std::vector<std::string>{"key_down"});
-    EXPECT_EQ(lastKey.keyCode, 40u);
+    EXPECT_EQ(lastKey.keyCode, static_cast<uint32_t>(KEYCODE_ENTER));
     EXPECT_EQ(lastKey.charCode, 13);
     EXPECT_TRUE(lastKey.isRepeat);
     Shell_discardPendingEvents();
@@ -226,7 +227,7 @@ TEST_F(TargetFrameTest, ClosingStepsBackToTheEditorWhileItHasUnsavedChanges) {
     EXPECT_FALSE(Target_confirmQuit());
     EXPECT_EQ(manager.currentScreen, manager.screens[TARGET_SCREEN_LEVEL_EDITOR]);
     EXPECT_TRUE(static_cast<TestPatternScreen*>(manager.currentScreen)->askingToQuit);
-    EXPECT_FALSE(session.settingsFromGame);
+    EXPECT_FALSE(session.testingLevel);
     EXPECT_TRUE(session.unsavedEditorChanges);
 }
 
@@ -237,7 +238,6 @@ TEST_F(TargetFrameTest, ScreensDrawTheirOwnPatterns) {
         ScreenManager_setScreen(manager, manager.screens[index]);
         TargetRect rect = Target_canvasRectInWindow(g_windowWidth, g_windowHeight, 1.0f);
         Pixel corner = at(drawAndRead(), rect.x + 1, rect.y + 1);
-        // The frame is built with every screen as its test pattern.
         EXPECT_EQ(corner, background(static_cast<TargetScreenIndex>(index))) << "screen " << index;
         corners.insert(corner);
     }

@@ -219,21 +219,5 @@ def case_test_play(display):
 CASES = {"round_trip": case_round_trip, "test_play": case_test_play}
 
 
-def main():
-    if len(sys.argv) != 2 or sys.argv[1] not in CASES:
-        print("usage: editor_e2e.py %s" % "|".join(CASES), file=sys.stderr)
-        return 2
-    display = frame.Display()
-    try:
-        CASES[sys.argv[1]](display)
-    except Failure as failure:
-        print("FAILED: %s" % failure, file=sys.stderr)
-        return 1
-    finally:
-        display.close()
-    print("passed: %s" % sys.argv[1])
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(frame.main(CASES))

@@ -18,9 +18,8 @@ BUILD_DIR = os.environ.get("FS_BUILD_DIR") or os.getcwd()
 GAME = os.path.join(BUILD_DIR, "floodspire")
 DIALOG_PROBE = os.environ.get("FS_DIALOG_PROBE") or os.path.join(BUILD_DIR, "tests", "e2e", "e2e_dialog_probe")
 
-# The mouse-down mark of the screens still drawn as test patterns; the menu screens are recognised by
-# is_main_menu_canvas and menu_screen_shown, the gameplay screen by its sidebar (below).
-MARK = (255, 0, 255)
+# Every screen is a real one: the menu screens are recognised by is_main_menu_canvas and menu_screen_shown,
+# play by gameplay_shown, the level editor and the level set management screen by their own checks below.
 BLACK = (0, 0, 0)
 WHITE = (255, 255, 255)
 # The level editor's level area fades from this colour at its left edge. Windowed, the canvas is shown at
@@ -40,17 +39,17 @@ def main_menu_shown(image):
                for y in range(280, 460, 6) for x in range(840, 1080, 6))
 
 
+def gameplay_shown(image):
+    """Play, paused or not (under the pause veil): the stone at the foot of the sidebar is blue-grey,
+    where the menus show white or the main menu's grey wall."""
+    red, _, blue = pixel(image, 1040, 930)
+    return blue - red >= 8
+
+
 def menu_screen_shown(image):
     """A plain menu screen (settings, controls, about): white corners and no title."""
     return (pixel(image, 2, 2) == WHITE and pixel(image, image[0] - 3, image[1] - 3) == WHITE and
             not main_menu_shown(image))
-
-
-# The gameplay screen is known by its sidebar's stats panel at window pixel (1250, 100), plain or under
-# the pause menu's veil.
-GAMEPLAY = "gameplay"
-GAMEPLAY_PAUSED = "gameplay paused"
-GAMEPLAY_PANELS = {GAMEPLAY: (203, 219, 252), GAMEPLAY_PAUSED: (242, 246, 254)}
 
 
 class Failure(Exception):
@@ -251,10 +250,6 @@ class Game:
 
     def wait_for_colour(self, x, y, colour, what, window=None):
         target = self.window if window is None else window
-        if colour in GAMEPLAY_PANELS:
-            expected = GAMEPLAY_PANELS[colour]
-            return wait_until(lambda: all(abs(a - b) <= 8 for a, b in zip(
-                pixel(self.display.screenshot(target), 1250, 100), expected)), 10, what)
         return wait_until(lambda: pixel(self.display.screenshot(target), x, y) == colour, 10, what)
 
     def wait_exit(self, timeout=10):
@@ -322,16 +317,17 @@ def case_fullscreen(display):
         game.close()
 
 
-def click_marks(display, game, x, y, window):
-    display.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"])
-
-    def marked():
-        image = display.screenshot(window)
-        return pixel(image, x, y) == MARK
-    wait_until(marked, 10, "the mark under the click at %d,%d" % (x, y))
-    image = display.screenshot(window)
-    # One canvas pixel: the mark ends a few window pixels away.
-    check(pixel(image, x + 4, y) != MARK and pixel(image, x, y + 4) != MARK, "the mark is larger than a pixel")
+def click_paints(display, window, click, inside, left):
+    """A click with the editor's pencil paints a stone block into the cell under it: the pixel inside that
+    cell changes, the one in the cell to its left does not. Clicks just right of a cell's left edge show
+    the window-to-canvas mapping to within half a canvas pixel."""
+    before = display.screenshot(window)
+    position = ["--window", window] if window != "root" else []
+    display.run(["xdotool", "mousemove"] + position + [str(click[0]), str(click[1]), "click", "1"])
+    wait_until(lambda: pixel(display.screenshot(window), *inside) != pixel(before, *inside), 10,
+               "the block painted by the click at %d,%d" % click)
+    check(pixel(display.screenshot(window), *left) == pixel(before, *left),
+          "the click at %d,%d painted the cell to the left" % click)
 
 
 def case_click(display):
@@ -339,16 +335,19 @@ def case_click(display):
     try:
         game.find_window()
         game.wait_for(main_menu_shown, "the main menu")
-        display.key("Return")  # PLAY: the gameplay screen marks mouse-downs
-        game.wait_for_colour(2, 2, GAMEPLAY, "the gameplay screen")
-        # Windowed, two window pixels per canvas pixel: window 201,101 is canvas 100.5,50.5.
-        click_marks(display, game, 201, 101, game.window)
-        click_marks(display, game, 1001, 801, game.window)
-        # Full screen, 2.25 window pixels per canvas pixel right of a 240-pixel bar.
+        open_level_set_management(display, game)
+        open_new_level_set_in_editor(display, game)
+        # Windowed, two window pixels per canvas pixel: window 193,97 is canvas 96.5,48.5, cell (6, 3);
+        # window 993,801 is canvas 496.5,400.5, cell (31, 25).
+        click_paints(display, game.window, (193, 97), (200, 104), (184, 104))
+        click_paints(display, game.window, (993, 801), (1008, 808), (980, 808))
+        # Full screen, 2.25 window pixels per canvas pixel right of a 240-pixel bar: root 493,145 is canvas
+        # 112.4,64.4, cell (7, 4).
         display.key("alt+Return")
         wait_until(lambda: game.geometry() == (1920, 1080), 10, "full screen")
-        wait_until(lambda: pixel(display.screenshot(), 242, 540) == GAMEPLAY, 10, "the full-screen canvas")
-        click_marks(display, game, 466, 113, "root")
+        wait_until(lambda: near(pixel(display.screenshot(), 242, 540), LEVEL_EDITOR_EDGE), 10,
+                   "the full-screen canvas")
+        click_paints(display, "root", (493, 145), (510, 162), (480, 162))
         game.check_running()
     finally:
         game.close()
@@ -412,21 +411,16 @@ def case_screens(display):
     try:
         game.find_window()
         game.wait_for(main_menu_shown, "the main menu")
-        # The title's colours alone could be blocks of a level: the menu's wall also shows in the corner.
-        main_menu = ("the main menu", lambda image: main_menu_shown(image) and is_main_menu_canvas(pixel(image, 2, 2)))
+        # The title test alone also sees play's colourful sidebar.
+        main_menu = ("the main menu", lambda image: main_menu_shown(image) and not gameplay_shown(image))
         menu_screen = ("a menu screen", menu_screen_shown)
-
-        def gameplay(state):
-            return (state, lambda image: all(abs(a - b) <= 8 for a, b in zip(pixel(image, 1250, 100),
-                                                                              GAMEPLAY_PANELS[state])))
+        # The pause menu's "SETTINGS" is a detour back into the paused game; "END GAME" ends in the main menu.
+        gameplay = ("the gameplay screen", gameplay_shown)
         # The main menu keeps its highlight between visits: PLAY, then ABOUT, SETTINGS, PLAY, MANAGE LEVELS.
-        # In play: the pause menu's "SETTINGS" (second item), back to the still paused game, then "END GAME"
-        # (fourth item) ends it.
         steps = [(["Down", "Down", "Down", "Return"], menu_screen), (["Escape"], main_menu),
                  (["Up", "Up", "Return"], menu_screen), (["Return"], menu_screen), (["Escape"], menu_screen),
-                 (["Escape"], main_menu), (["Up", "Return"], gameplay(GAMEPLAY)),
-                 (["Escape", "Down", "Return"], menu_screen), (["Escape"], gameplay(GAMEPLAY_PAUSED)),
-                 (["Down", "Down", "Return"], main_menu)]
+                 (["Escape"], main_menu), (["Up", "Return"], gameplay), (["Escape", "Down", "Return"], menu_screen),
+                 (["Escape"], gameplay), (["Escape", "Escape", "Up", "Return"], main_menu)]
         for keys, (what, shown) in steps:
             for key in keys:
                 display.key(key)
@@ -502,7 +496,7 @@ def measure(display):
         used = cpu_seconds(game.process.pid) - before
         print("still main menu: %.2f CPU seconds in 10 s = %.1f%% of one core" % (used, used * 10))
         display.key("Return")
-        game.wait_for_colour(2, 2, GAMEPLAY, "the animating screen")
+        game.wait_for(gameplay_shown, "the animating screen")
         before = cpu_seconds(game.process.pid)
         time.sleep(10)
         used = cpu_seconds(game.process.pid) - before
@@ -524,10 +518,11 @@ CASES = {
 }
 
 
-def run(cases, program):
-    """Runs the case named on the command line on a display of its own; the exit status."""
+def main(cases=None):
+    """Runs the case named on the command line, each case a function of the Display."""
+    cases = CASES if cases is None else cases
     if len(sys.argv) != 2 or sys.argv[1] not in cases:
-        print("usage: %s %s" % (program, "|".join(cases)), file=sys.stderr)
+        print("usage: %s %s" % (os.path.basename(sys.argv[0]), "|".join(cases)), file=sys.stderr)
         return 2
     display = Display()
     try:
@@ -541,10 +536,10 @@ def run(cases, program):
     return 0
 
 
-def main(cases=None):
-    """run() for the scripts that pass only their cases: the usage names the script that was started."""
-    return run(CASES if cases is None else cases, os.path.basename(sys.argv[0]))
+def run(cases, program=None):
+    """The same for another script's cases; the usage line names the script that runs."""
+    return main(cases)
 
 
 if __name__ == "__main__":
-    sys.exit(run(CASES, "frame_e2e.py"))
+    sys.exit(main())

@@ -3,8 +3,10 @@
 #include "platform/KeyCodes.h"
 #include "platform/Shell.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -37,8 +39,40 @@ constexpr float BACK_Y = 454.0f;
 constexpr float ROWS_TOP = 406.0f;
 constexpr float ROW_HEIGHT = 32.0f;
 
-bool fileExists(const char* path) {
-    return access(path, R_OK) == 0;
+// The README of an installed game lies at share/doc/floodspire beside lib/floodspire, where the program
+// is; it is found from the program's own location, so a moved installation still finds it.
+std::string installedReadme() {
+    char program[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+    if (length <= 0) {
+        return {};
+    }
+    program[length] = '\0';
+    std::string candidate(program);
+    candidate = candidate.substr(0, candidate.rfind('/') + 1) + "../../share/doc/floodspire/README.md";
+    char resolved[PATH_MAX];
+    if (realpath(candidate.c_str(), resolved) == nullptr || access(resolved, R_OK) != 0) {
+        return {};
+    }
+    return resolved;
+}
+
+// A file:// address for an absolute path, with every byte outside the unreserved set and "/" escaped.
+std::string fileAddress(const std::string& path) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string address = "file://";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+            byte == '/' || byte == '-' || byte == '.' || byte == '_' || byte == '~') {
+            address += c;
+        } else {
+            address += '%';
+            address += hex[byte >> 4];
+            address += hex[byte & 15];
+        }
+    }
+    return address;
 }
 
 void goBack(AboutScreen& screen) {
@@ -59,8 +93,8 @@ const char* AboutScreen_websiteAddress() {
         if (FS_WEBSITE_URL[0] != '\0') {
             return std::string(FS_WEBSITE_URL);
         }
-        return std::string("file://") +
-               (fileExists(FS_INSTALLED_README) ? FS_INSTALLED_README : FS_SOURCE_README);
+        const std::string installed = installedReadme();
+        return fileAddress(installed.empty() ? std::string(FS_SOURCE_README) : installed);
     }();
     return address.c_str();
 }

@@ -3,6 +3,7 @@
 // scaled 640 by 480 texture: the floor any screen's frame rate stands on. Each iteration is one pass of
 // the shell's main loop with a redraw and a buffer swap. Needs DISPLAY and the built resource folder
 // (run from build/, or set FS_BUILD_DIR).
+#include "FrameBench.h"
 #include "app/Target.h"
 #include "platform/ShellInternal.h"
 
@@ -18,29 +19,16 @@
 
 namespace {
 
-bool windowReady = false;
 GLuint bareTexture = 0;
 
+// The frame reads its resources from the working folder, as the game does from Resources/.
 bool setUpWindow() {
-    if (windowReady) {
-        return true;
-    }
-    const char* build = getenv("FS_BUILD_DIR");
-    std::string resources = std::string(build != nullptr ? build : ".") + "/Resources";
-    if (chdir(resources.c_str()) != 0 || !Shell_openDisplay()) {
-        return false;
-    }
-    WindowConfiguration configuration;
-    GLXTarget_configure(0, nullptr, &configuration);
-    configuration.width = 1280;
-    configuration.height = 960;
-    if (!Shell_createWindow(configuration)) {
-        return false;
-    }
-    Target_initFrame(true);
-    Target_resized(1280, 960);
-    windowReady = true;
-    return true;
+    static const bool inResources = [] {
+        const char* build = getenv("FS_BUILD_DIR");
+        const std::string resources = std::string(build != nullptr ? build : ".") + "/Resources";
+        return chdir(resources.c_str()) == 0;
+    }();
+    return inResources && FrameBench_setUp();
 }
 
 // The bare loop's whole frame: clear, then one textured quad covering the window.

@@ -1,37 +1,14 @@
 // Frames per second of the game frame in its 1280 by 960 window on the current X display: each
-// iteration is one pass of the main loop that draws the animating test-pattern screen into the canvas,
+// iteration is one pass of the main loop that draws the animating gameplay screen into the canvas,
 // scales the canvas into the window and swaps the buffers. Needs DISPLAY.
-#include "app/Target.h"
-#include "platform/ShellInternal.h"
+#include "FrameBench.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-bool frameReady = false;
-
-bool setUpFrame() {
-    if (frameReady) {
-        return true;
-    }
-    if (!Shell_openDisplay()) {
-        return false;
-    }
-    WindowConfiguration configuration;
-    GLXTarget_configure(0, nullptr, &configuration);
-    configuration.width = 1280;
-    configuration.height = 960;
-    if (!Shell_createWindow(configuration)) {
-        return false;
-    }
-    Target_initFrame(true);
-    Target_resized(1280, 960);
-    frameReady = true;
-    return true;
-}
-
 void runFrames(benchmark::State& state, TargetScreenIndex screen, bool integerScale, bool linearFilter) {
-    if (!setUpFrame()) {
+    if (!FrameBench_setUp()) {
         state.SkipWithError("no X display");
         return;
     }

@@ -18,8 +18,8 @@ Block& place(LevelModel& level, int32_t column, int32_t row, int32_t type) {
     block.type = type;
     block.tileX = column;
     block.tileY = row;
-    block.x = static_cast<float>(16 * column + 8);
-    block.y = static_cast<float>(16 * row + 8);
+    block.x = static_cast<float>(TILE_SIZE * column + HALF_TILE_SIZE);
+    block.y = static_cast<float>(TILE_SIZE * row + HALF_TILE_SIZE);
     return block;
 }
 
@@ -64,19 +64,19 @@ std::unique_ptr<LevelModel> ordinaryLevel() {
     return level;
 }
 
-// Rows of floating, pushable and ice blocks stacked on each other, with moving blocks among them, in water
-// that rises through them.
-std::unique_ptr<LevelModel> crowdedLevel() {
+// Rows of floating, pushable and ice blocks stacked on each other from firstRow down, with moving blocks
+// among them when asked for, in water that rises through them from waterLevel.
+std::unique_ptr<LevelModel> crowdedLevel(int32_t firstRow, bool withMovingBlocks, float waterLevel) {
     std::unique_ptr<LevelModel> level = LevelModel_create();
-    level->waterLevel = 0.0f;
+    level->waterLevel = waterLevel;
     level->waterSpeed = 0.2f;
     const int32_t kinds[] = {BLOCK_TYPE_FLOATING, BLOCK_TYPE_PUSHABLE, BLOCK_TYPE_ICE};
-    for (int32_t row = 4; row < 28; row++) {
+    for (int32_t row = firstRow; row < LEVEL_HEIGHT - 2; row++) {
         for (int32_t column = 0; column < LEVEL_WIDTH; column++) {
             if (column == 16 || (row + column) % 3 == 0) {
                 continue;
             }
-            if ((row * 7 + column) % 11 == 0) {
+            if (withMovingBlocks && (row * 7 + column) % 11 == 0) {
                 Block& moving = place(*level, column, row, BLOCK_TYPE_MOVING);
                 moving.direction = (row + column) % 2; // along the rows
                 moving.speed = 8192 * (1 + (row + column) % 8);
@@ -135,17 +135,27 @@ void BM_OrdinaryLevel(benchmark::State& state) {
     runSteps(state, *level);
 }
 
-void BM_CrowdedLevel(benchmark::State& state) {
-    const std::unique_ptr<LevelModel> level = crowdedLevel();
+void runCrowded(benchmark::State& state, const LevelModel& level) {
     int32_t freeBlocks = 0;
-    for (const Block& block : level->blocks) {
+    for (const Block& block : level.blocks) {
         freeBlocks += BlockType_isFreeMoving(block.type) ? 1 : 0;
     }
     state.counters["free_blocks"] = freeBlocks;
-    runSteps(state, *level);
+    runSteps(state, level);
+}
+
+// Nearly every tile of rows 4 to 27 holds a free block: the worst a level can get.
+void BM_CrowdedLevel(benchmark::State& state) {
+    runCrowded(state, *crowdedLevel(4, true, 0.0f));
+}
+
+// About 220 floating, pushable and ice blocks in water: a crowded level that a designer might make.
+void BM_CrowdedLooseBlocks(benchmark::State& state) {
+    runCrowded(state, *crowdedLevel(17, false, 160.0f));
 }
 
 BENCHMARK(BM_OrdinaryLevel);
 BENCHMARK(BM_CrowdedLevel);
+BENCHMARK(BM_CrowdedLooseBlocks);
 
 } // namespace

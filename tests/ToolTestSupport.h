@@ -1,5 +1,5 @@
 #pragma once
-// Runs build/tools/floodspire-tool as a process in tests. The tests skip themselves in builds that do
+// Runs build/floodspire-tool as a process in tests. The tests skip themselves in builds that do
 // not make the tool (the sanitizer builds make only the tests).
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ class ToolTest : public ::testing::Test {
   protected:
     void SetUp() override {
         const char* buildDir = std::getenv("FS_BUILD_DIR");
-        tool = std::string(buildDir != nullptr ? buildDir : "../..") + "/tools/floodspire-tool";
+        tool = std::string(buildDir != nullptr ? buildDir : "../..") + "/floodspire-tool";
         if (access(tool.c_str(), X_OK) != 0) {
             GTEST_SKIP() << "no " << tool;
         }

@@ -174,7 +174,7 @@ struct Search {
         runner->started = true;
         runner->replay.events.clear();
         runner->nextEvent = 0;
-        touchedBlocks_clear();
+        touchedBlocks_clear(*runner->player);
     }
 
     static void mix(uint64_t& hash, uint64_t value) {

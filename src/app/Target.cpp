@@ -2,8 +2,17 @@
 
 #include "app/TargetLayout.h"
 #include "app/TestPatternScreen.h"
+#include "audio/AudioManager.h"
+#include "editor/LevelEditorScreen.h"
 #include "framework/Atom.h"
+#include "gameplay/GameplayScreen.h"
 #include "input/Gamepad.h"
+#include "menus/AboutScreen.h"
+#include "menus/ControlsScreen.h"
+#include "menus/MainMenuScreen.h"
+#include "menus/ManageLevelsScreen.h"
+#include "menus/SettingsScreen.h"
+#include "platform/KeyCodes.h"
 #include "session/GameSession.h"
 
 #include <GL/glew.h>
@@ -21,26 +30,14 @@ uint32_t g_windowHeight = 720;
 namespace {
 
 constexpr double GAMEPAD_POLL_INTERVAL = 0.016666666666666666;
-constexpr unsigned int KEY_CODE_ENTER = 40;
 
 std::unique_ptr<ScreenManager> screenManager;
 std::unique_ptr<GameSession> gameSession;
-std::unique_ptr<TestPatternScreen> screens[TARGET_SCREEN_COUNT];
+std::unique_ptr<Screen> screens[TARGET_SCREEN_COUNT];
 GLuint textureID = 0;
 GLuint fboID = 0;
 bool noFBOCompatibilityMode = false;
 bool lastLinearFilter = false;
-
-struct BoolPreference {
-    const char* key;
-    bool defaultValue;
-};
-
-// The preferences the frame reads, with the defaults that stand in when one is absent or not a boolean.
-const BoolPreference boolPreferences[] = {
-    {"integer_scale", false}, {"linear_filter", false},   {"fullscreen", false},
-    {"vsync_window", false},  {"vsync_fullscreen", true},
-};
 
 // The three resources every screen draws with; referenced once and never released.
 const struct {
@@ -145,6 +142,28 @@ void createCanvas(bool useFramebufferWhenAvailable) {
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
 }
 
+// The real screens; the test patterns stand in for those not written yet.
+std::unique_ptr<Screen> createScreen(TargetScreenIndex index, GameSession* session) {
+    switch (index) {
+    case TARGET_SCREEN_MAIN_MENU:
+        return MainMenuScreen_create(session);
+    case TARGET_SCREEN_SETTINGS:
+        return SettingsScreen_create(session);
+    case TARGET_SCREEN_CONTROLS:
+        return ControlsScreen_create(session);
+    case TARGET_SCREEN_ABOUT:
+        return AboutScreen_create(session);
+    case TARGET_SCREEN_GAMEPLAY:
+        return GameplayScreen_create(*session);
+    case TARGET_SCREEN_LEVEL_EDITOR:
+        return LevelEditorScreen_create(*session);
+    case TARGET_SCREEN_LEVEL_SET_MANAGEMENT:
+        return ManageLevelsScreen_create(*session);
+    default:
+        return TestPatternScreen_create(index, session);
+    }
+}
+
 void toggleFullScreen() {
     if (Shell_isFullScreen()) {
         Shell_exitFullScreen();
@@ -157,13 +176,7 @@ void toggleFullScreen() {
 } // namespace
 
 bool Target_getBoolPreference(const char* key) {
-    bool fallback = false;
-    for (const BoolPreference& preference : boolPreferences) {
-        if (strcmp(preference.key, key) == 0) {
-            fallback = preference.defaultValue;
-        }
-    }
-    return Preferences_getBoolean(*Target_getGameSession().preferences, key, fallback);
+    return Preferences_getBoolean(*Target_getGameSession().preferences, key, GameSession_booleanDefault(key));
 }
 
 void Target_setBoolPreference(const char* key, bool value) {
@@ -252,14 +265,15 @@ void Target_addRoster(ScreenManager& manager, Screen* const (&roster)[TARGET_SCR
     }
 }
 
-void Target_initFrame(bool useFramebufferWhenAvailable) {
+void Target_initFrame(bool useFramebufferWhenAvailable, bool testPatternScreens) {
     createCanvas(useFramebufferWhenAvailable);
 
     screenManager = ScreenManager_create();
     Screen* roster[TARGET_SCREEN_COUNT];
     for (int index = 0; index < TARGET_SCREEN_COUNT; index++) {
-        screens[index] =
-            TestPatternScreen_create(static_cast<TargetScreenIndex>(index), &Target_getGameSession());
+        const auto kind = static_cast<TargetScreenIndex>(index);
+        screens[index] = testPatternScreens ? TestPatternScreen_create(kind, &Target_getGameSession())
+                                            : createScreen(kind, &Target_getGameSession());
         roster[index] = screens[index].get();
     }
     Target_addRoster(*screenManager, roster);
@@ -282,6 +296,7 @@ void Target_init(int, const char**) {
     for (const auto& resource : preloadedResources) {
         session.resourceManager->referenceResource(resource.type, resource.name);
     }
+    AudioManager_globalInit(*session.resourceManager, *session.preferences);
 
     Gamepad_init();
     Gamepad_deviceAttachFunc(gamepadAttached, nullptr);
@@ -363,7 +378,7 @@ void Target_resized(unsigned int newWidth, unsigned int newHeight) {
 }
 
 bool Target_keyDown(int charCode, unsigned int keyCode, unsigned int modifiers, bool isRepeat) {
-    if (keyCode == KEY_CODE_ENTER && (modifiers & KEY_MODIFIER_ALT)) {
+    if (keyCode == KEYCODE_ENTER && (modifiers & KEY_MODIFIER_ALT)) {
         toggleFullScreen();
         return true;
     }

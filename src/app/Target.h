@@ -48,8 +48,9 @@ void Target_addRoster(ScreenManager& manager, Screen* const (&screens)[TARGET_SC
 
 // Start-up steps after the working directory and the session: the canvas, the screens, the preferences.
 // Separate from Target_init so that tests can build the frame on their own window without the loop;
-// false for useFramebufferWhenAvailable runs the compatibility mode that draws straight into the window.
-void Target_initFrame(bool useFramebufferWhenAvailable);
+// false for useFramebufferWhenAvailable runs the compatibility mode that draws straight into the window;
+// testPatternScreens puts the test patterns in every roster slot, for tests of the frame alone.
+void Target_initFrame(bool useFramebufferWhenAvailable, bool testPatternScreens = false);
 
 // The boolean preferences the frame reads ("integer_scale", "linear_filter", "fullscreen",
 // "vsync_window", "vsync_fullscreen"); unknown keys read false.

@@ -3,6 +3,7 @@
 #include "session/GameSession.h"
 
 #include "framework/Atom.h"
+#include "platform/KeyCodes.h"
 #include "platform/Shell.h"
 
 #include <GL/glew.h>
@@ -25,18 +26,6 @@ constexpr uint8_t backgroundColours[TARGET_SCREEN_COUNT][3] = {
     {144, 24, 32},  // about: dark red
 };
 constexpr uint8_t markColour[3] = {255, 0, 255};
-
-constexpr unsigned int KEY_A = 4;
-constexpr unsigned int KEY_C = 6;
-constexpr unsigned int KEY_E = 8;
-constexpr unsigned int KEY_M = 16;
-constexpr unsigned int KEY_N = 17;
-constexpr unsigned int KEY_S = 22;
-constexpr unsigned int KEY_T = 23;
-constexpr unsigned int KEY_U = 24;
-constexpr unsigned int KEY_Y = 28;
-constexpr unsigned int KEY_ENTER = 40;
-constexpr unsigned int KEY_ESCAPE = 41;
 
 void setColour(const uint8_t colour[3]) {
     glColor4f(colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f, 1.0f);
@@ -149,76 +138,76 @@ bool keyDown(Atom, void* eventData, void* context) {
     GameSession& session = *screen.session;
     switch (screen.kind) {
     case TARGET_SCREEN_MAIN_MENU:
-        if (key.keyCode == KEY_ENTER) {
+        if (key.keyCode == KEYCODE_ENTER) {
             session.testingLevel = false;
             transition(screen, "start_game");
-        } else if (key.keyCode == KEY_S) {
+        } else if (key.keyCode == KEYCODE_S) {
             session.settingsFromGame = false;
             transition(screen, "settings");
-        } else if (key.keyCode == KEY_M) {
+        } else if (key.keyCode == KEYCODE_M) {
             transition(screen, "manage_levels");
-        } else if (key.keyCode == KEY_A) {
+        } else if (key.keyCode == KEYCODE_A) {
             transition(screen, "about");
-        } else if (key.keyCode == KEY_ESCAPE) {
+        } else if (key.keyCode == KEYCODE_ESCAPE) {
             std::fflush(nullptr);
             _exit(0);
         }
         break;
     case TARGET_SCREEN_GAMEPLAY:
-        if (key.keyCode == KEY_ESCAPE) {
+        if (key.keyCode == KEYCODE_ESCAPE) {
             if (session.testingLevel) {
                 session.testingLevel = false;
                 transition(screen, "level_test_ended");
             } else {
                 transition(screen, "game_over");
             }
-        } else if (key.keyCode == KEY_S) {
+        } else if (key.keyCode == KEYCODE_S) {
             session.settingsFromGame = true;
             transition(screen, "settings");
         }
         break;
     case TARGET_SCREEN_LEVEL_EDITOR:
         if (screen.askingToQuit) {
-            if (key.keyCode == KEY_Y) {
+            if (key.keyCode == KEYCODE_Y) {
                 std::fflush(nullptr);
                 _exit(0);
-            } else if (key.keyCode == KEY_N) {
+            } else if (key.keyCode == KEYCODE_N) {
                 screen.askingToQuit = false;
                 Shell_redisplay();
             }
-        } else if (key.keyCode == KEY_ESCAPE) {
+        } else if (key.keyCode == KEYCODE_ESCAPE) {
             session.unsavedEditorChanges = false;
             transition(screen, "back");
-        } else if (key.keyCode == KEY_T) {
+        } else if (key.keyCode == KEYCODE_T) {
             session.testingLevel = true;
             transition(screen, "test_level");
-        } else if (key.keyCode == KEY_U) {
+        } else if (key.keyCode == KEYCODE_U) {
             session.unsavedEditorChanges = true;
             Shell_redisplay();
         }
         break;
     case TARGET_SCREEN_SETTINGS:
-        if (key.keyCode == KEY_ESCAPE) {
+        if (key.keyCode == KEYCODE_ESCAPE) {
+            // The game clears the flag itself when it becomes active again.
             if (session.settingsFromGame) {
-                session.settingsFromGame = false;
                 transition(screen, "back_to_game");
             } else {
                 transition(screen, "back");
             }
-        } else if (key.keyCode == KEY_C) {
+        } else if (key.keyCode == KEYCODE_C) {
             transition(screen, "controls");
         }
         break;
     case TARGET_SCREEN_LEVEL_SET_MANAGEMENT:
-        if (key.keyCode == KEY_E) {
+        if (key.keyCode == KEYCODE_E) {
             transition(screen, "edit_level");
-        } else if (key.keyCode == KEY_ESCAPE) {
+        } else if (key.keyCode == KEYCODE_ESCAPE) {
             transition(screen, "back");
         }
         break;
     case TARGET_SCREEN_CONTROLS:
     case TARGET_SCREEN_ABOUT:
-        if (key.keyCode == KEY_ESCAPE) {
+        if (key.keyCode == KEYCODE_ESCAPE) {
             transition(screen, "back");
         }
         break;
@@ -252,7 +241,6 @@ bool confirmQuit(Atom, void*, void* context) {
         return true;
     case TARGET_SCREEN_SETTINGS:
         if (session.settingsFromGame) {
-            session.settingsFromGame = false;
             transition(screen, "back_to_game");
             return true;
         }

@@ -1,5 +1,6 @@
 #include "framework/Atom.h"
 
+#include "framework/InstalledMutex.h"
 #include "framework/lookup3.h"
 
 #include <cstdio>
@@ -20,9 +21,7 @@ constexpr uint32_t ATOM_BUCKET_COUNT = 1024;
 struct AtomTable {
     std::vector<AtomEntry> buckets[ATOM_BUCKET_COUNT];
     std::vector<std::unique_ptr<char[]>> ownedStrings; // atoms live until the process ends
-    void* mutex = nullptr;
-    void (*lockMutex)(void*) = nullptr;
-    void (*unlockMutex)(void*) = nullptr;
+    InstalledMutex mutex;
 };
 
 AtomTable& atomTable() {
@@ -56,9 +55,7 @@ Atom Atom_fromString(const char* string) {
     AtomTable& table = atomTable();
     uint32_t hash = hashlittle(string, std::strlen(string), 0);
     std::vector<AtomEntry>& bucket = table.buckets[hash & (ATOM_BUCKET_COUNT - 1)];
-    if (table.mutex != nullptr) {
-        table.lockMutex(table.mutex);
-    }
+    InstalledMutexLock lock(table.mutex);
     const char* found = findAtom(bucket, string, hash);
     if (found == nullptr) {
         size_t length = std::strlen(string);
@@ -68,9 +65,6 @@ Atom Atom_fromString(const char* string) {
         table.ownedStrings.push_back(std::move(copy));
         appendEntry(bucket, found, hash);
     }
-    if (table.mutex != nullptr) {
-        table.unlockMutex(table.mutex);
-    }
     return found;
 }
 
@@ -78,6 +72,7 @@ void Atom_registerStaticAddress(const char* string) {
     AtomTable& table = atomTable();
     uint32_t hash = hashlittle(string, std::strlen(string), 0);
     std::vector<AtomEntry>& bucket = table.buckets[hash & (ATOM_BUCKET_COUNT - 1)];
+    InstalledMutexLock lock(table.mutex);
     const char* found = findAtom(bucket, string, hash);
     if (found != nullptr) {
         std::fprintf(
@@ -91,11 +86,5 @@ void Atom_registerStaticAddress(const char* string) {
 }
 
 void Atom_initMutex(void* (*createMutex)(), void (*lockMutex)(void*), void (*unlockMutex)(void*)) {
-    AtomTable& table = atomTable();
-    if (table.mutex != nullptr) {
-        return;
-    }
-    table.lockMutex = lockMutex;
-    table.unlockMutex = unlockMutex;
-    table.mutex = createMutex();
+    InstalledMutex_install(atomTable().mutex, createMutex, lockMutex, unlockMutex);
 }

@@ -1,5 +1,7 @@
 #include "framework/AutoFreePool.h"
 
+#include "framework/InstalledMutex.h"
+
 #include <cstdio>
 #include <vector>
 
@@ -25,32 +27,13 @@ struct AutoFreePool {
 struct PoolStack {
     AutoFreePool pools[AUTO_FREE_POOL_MAX_DEPTH];
     int depth = -1;
-    void* mutex = nullptr;
-    void (*lockMutex)(void*) = nullptr;
-    void (*unlockMutex)(void*) = nullptr;
+    InstalledMutex mutex;
 };
 
 PoolStack& poolStack() {
     static PoolStack stack;
     return stack;
 }
-
-// Holds the installed mutex (if any) for the whole of one pool operation.
-struct PoolLock {
-    PoolStack& stack;
-    explicit PoolLock(PoolStack& stack_) : stack(stack_) {
-        if (stack.mutex != nullptr) {
-            stack.lockMutex(stack.mutex);
-        }
-    }
-    ~PoolLock() {
-        if (stack.mutex != nullptr) {
-            stack.unlockMutex(stack.mutex);
-        }
-    }
-    PoolLock(const PoolLock&) = delete;
-    PoolLock& operator=(const PoolLock&) = delete;
-};
 
 // Room for one entry at the first addition, doubled whenever full.
 template <class T> void appendDoubling(std::vector<T>& list, const T& value) {
@@ -93,13 +76,13 @@ void emptyPool(PoolStack& stack) {
 
 void AutoFreePool_push() {
     PoolStack& stack = poolStack();
-    PoolLock lock(stack);
+    InstalledMutexLock lock(stack.mutex);
     pushPool(stack);
 }
 
 void AutoFreePool_pop() {
     PoolStack& stack = poolStack();
-    PoolLock lock(stack);
+    InstalledMutexLock lock(stack.mutex);
     if (stack.depth < 0) {
         std::fprintf(stderr,
                      "Warning: AutoFreePool stack underflow; you've popped more times than you've pushed\n");
@@ -112,7 +95,7 @@ void AutoFreePool_pop() {
 
 void* AutoFreePool_addPointer(void* pointer, void (*release)(void*)) {
     PoolStack& stack = poolStack();
-    PoolLock lock(stack);
+    InstalledMutexLock lock(stack.mutex);
     if (stack.depth < 0) {
         pushPool(stack);
     }
@@ -122,7 +105,7 @@ void* AutoFreePool_addPointer(void* pointer, void (*release)(void*)) {
 
 void AutoFreePool_addCallback(void (*callback)(void* context), void* context) {
     PoolStack& stack = poolStack();
-    PoolLock lock(stack);
+    InstalledMutexLock lock(stack.mutex);
     if (stack.depth < 0) {
         pushPool(stack);
     }
@@ -131,18 +114,12 @@ void AutoFreePool_addCallback(void (*callback)(void* context), void* context) {
 
 void AutoFreePool_empty() {
     PoolStack& stack = poolStack();
-    PoolLock lock(stack);
+    InstalledMutexLock lock(stack.mutex);
     emptyPool(stack);
 }
 
 void AutoFreePool_initMutex(void* (*createMutex)(), void (*lockMutex)(void*), void (*unlockMutex)(void*)) {
-    PoolStack& stack = poolStack();
-    if (stack.mutex != nullptr) {
-        return;
-    }
-    stack.lockMutex = lockMutex;
-    stack.unlockMutex = unlockMutex;
-    stack.mutex = createMutex();
+    InstalledMutex_install(poolStack().mutex, createMutex, lockMutex, unlockMutex);
 }
 
 int AutoFreePool_depth() {

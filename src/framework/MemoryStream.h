@@ -23,6 +23,14 @@ struct memwriteContext {
     size_t position = 0;
     bool realloc = false;         // the buffer may grow
     std::vector<uint8_t> storage; // owns the buffer once it has grown
+
+    memwriteContext() = default;
+    // data may point into storage: a copy would write into the original's buffer. A move takes the buffer
+    // along, so data stays right.
+    memwriteContext(const memwriteContext&) = delete;
+    memwriteContext& operator=(const memwriteContext&) = delete;
+    memwriteContext(memwriteContext&&) = default;
+    memwriteContext& operator=(memwriteContext&&) = default;
 };
 
 // A growable writer usually starts empty: memwriteContextInit(nullptr, 0, 0, true).

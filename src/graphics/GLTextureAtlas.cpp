@@ -82,15 +82,11 @@ void GLTextureAtlas_serialize(const GLTextureAtlas& atlas, SerializationContext&
 }
 
 void GLTextureAtlas_setTexture(GLTextureAtlas& atlas, GLTexture* texture) {
-    atlas.ownedTexture.reset();
-    atlas.texture = texture;
-    atlas.textureOwned = false;
+    atlas.texture = std::unique_ptr<GLTexture, GLTextureAtlasTextureDeleter>(texture, {false});
 }
 
 void GLTextureAtlas_setTexture(GLTextureAtlas& atlas, std::unique_ptr<GLTexture> texture) {
-    atlas.ownedTexture = std::move(texture);
-    atlas.texture = atlas.ownedTexture.get();
-    atlas.textureOwned = atlas.texture != nullptr;
+    atlas.texture = std::unique_ptr<GLTexture, GLTextureAtlasTextureDeleter>(texture.release(), {true});
 }
 
 void GLTextureAtlas_setEntry(GLTextureAtlas& atlas, const char* key, float left, float right, float bottom,

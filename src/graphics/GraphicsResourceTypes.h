@@ -1,6 +1,6 @@
 #pragma once
 
-#include "graphics/ResourceManager.h"
+#include "framework/ResourceManager.h"
 
 // Registers, in this order and with the manager itself as context, the resource types:
 //   "png_flip"      BitmapImage     the PNG file with automatic pixel format, flipped for OpenGL

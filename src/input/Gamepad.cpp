@@ -84,14 +84,22 @@ void* Gamepad_buttonUpContext = nullptr;
 GamepadAxisCallback Gamepad_axisMoveCallback = nullptr;
 void* Gamepad_axisMoveContext = nullptr;
 
+// Holds one of the layer's recursive mutexes for its own lifetime.
+struct GamepadLock {
+    ShellMutex mutex;
+    explicit GamepadLock(ShellMutex mutex) : mutex(mutex) { Shell_lockMutex(mutex); }
+    ~GamepadLock() { Shell_unlockMutex(mutex); }
+    GamepadLock(const GamepadLock&) = delete;
+    GamepadLock& operator=(const GamepadLock&) = delete;
+};
+
 GamepadSystem& currentSystem() {
     return gamepadSystem != nullptr ? *gamepadSystem : GamepadSystem_real();
 }
 
 void queueEvent(GamepadQueuedEvent&& event) {
-    Shell_lockMutex(eventQueueMutex);
+    GamepadLock lock(eventQueueMutex);
     eventQueue.push_back(std::move(event));
-    Shell_unlockMutex(eventQueueMutex);
 }
 
 // Ends the device's thread (which has queued its removal, or been asked to stop) and closes its file.
@@ -112,17 +120,15 @@ void freeDevice(std::unique_ptr<GamepadDevice> device) {
 
 // Takes the device out of the list; null when it is no longer there.
 std::unique_ptr<GamepadDevice> removeFromDevices(const GamepadDevice* device) {
-    std::unique_ptr<GamepadDevice> removed;
-    Shell_lockMutex(devicesMutex);
+    GamepadLock lock(devicesMutex);
     for (auto iterator = devices.begin(); iterator != devices.end(); ++iterator) {
         if (iterator->get() == device) {
-            removed = std::move(*iterator);
+            std::unique_ptr<GamepadDevice> removed = std::move(*iterator);
             devices.erase(iterator);
-            break;
+            return removed;
         }
     }
-    Shell_unlockMutex(devicesMutex);
-    return removed;
+    return nullptr;
 }
 
 float axisValueFromRaw(int32_t raw, const struct input_absinfo& range) {
@@ -359,12 +365,14 @@ void Gamepad_shutdown() {
     }
     // Each thread takes devicesMutex to leave the list as it ends, so it is not held while waiting.
     for (;;) {
-        Shell_lockMutex(devicesMutex);
-        GamepadDevice* device = devices.empty() ? nullptr : devices.front().get();
-        if (device != nullptr) {
-            device->platform->stopRequested.store(true, std::memory_order_release);
+        GamepadDevice* device = nullptr;
+        {
+            GamepadLock lock(devicesMutex);
+            device = devices.empty() ? nullptr : devices.front().get();
+            if (device != nullptr) {
+                device->platform->stopRequested.store(true, std::memory_order_release);
+            }
         }
-        Shell_unlockMutex(devicesMutex);
         if (device == nullptr) {
             break;
         }
@@ -392,7 +400,7 @@ void Gamepad_detectDevices() {
         return;
     }
     GamepadSystem& system = currentSystem();
-    Shell_lockMutex(devicesMutex);
+    GamepadLock lock(devicesMutex);
     const bool outerScan = !inDetectDevices;
     inDetectDevices = true;
     time_t now = system.currentTime();
@@ -422,7 +430,6 @@ void Gamepad_detectDevices() {
     if (outerScan) {
         inDetectDevices = false;
     }
-    Shell_unlockMutex(devicesMutex);
 }
 
 void Gamepad_processEvents() {
@@ -430,7 +437,7 @@ void Gamepad_processEvents() {
         return;
     }
     inProcessEvents = true;
-    Shell_lockMutex(eventQueueMutex);
+    GamepadLock lock(eventQueueMutex);
     // The size is read again on every pass: a callback may queue further events (the lock is recursive),
     // and they are delivered in this same pass. Each entry is taken apart before its callback runs, since
     // queueing may move the queue's storage.
@@ -474,7 +481,6 @@ void Gamepad_processEvents() {
         }
     }
     eventQueue.clear();
-    Shell_unlockMutex(eventQueueMutex);
     inProcessEvents = false;
 }
 
@@ -482,20 +488,16 @@ unsigned int Gamepad_numDevices() {
     if (!inited) {
         return 0;
     }
-    Shell_lockMutex(devicesMutex);
-    unsigned int count = static_cast<unsigned int>(devices.size());
-    Shell_unlockMutex(devicesMutex);
-    return count;
+    GamepadLock lock(devicesMutex);
+    return static_cast<unsigned int>(devices.size());
 }
 
 GamepadDevice* Gamepad_deviceAtIndex(unsigned int deviceIndex) {
     if (!inited) {
         return nullptr;
     }
-    Shell_lockMutex(devicesMutex);
-    GamepadDevice* device = deviceIndex < devices.size() ? devices[deviceIndex].get() : nullptr;
-    Shell_unlockMutex(devicesMutex);
-    return device;
+    GamepadLock lock(devicesMutex);
+    return deviceIndex < devices.size() ? devices[deviceIndex].get() : nullptr;
 }
 
 void Gamepad_deviceAttachFunc(GamepadDeviceCallback callback, void* context) {

@@ -24,18 +24,11 @@ struct PixelPoint {
     float y = 0.0f;
 };
 
-// The slots of the blocks the player ran into during the current tick, oldest first. pushBlock and the
-// player step append; the player step applies touchBlock to each entry and removes it. Entries beyond
+// The player's list of the blocks it ran into this tick (PlayerModel::touchedBlocks): pushBlock and the
+// player step append, the player step applies touchBlock to each entry and removes it. Entries beyond
 // TOUCHED_BLOCKS_MAX in one tick are not recorded.
-constexpr int32_t TOUCHED_BLOCKS_MAX = 50;
-struct TouchedBlock {
-    int32_t tileX = 0;
-    int32_t tileY = 0;
-};
-extern TouchedBlock touchedBlocks[TOUCHED_BLOCKS_MAX];
-extern int32_t numberOfTouchedBlocks;
-void touchedBlocks_append(const Block& block);
-void touchedBlocks_clear();
+void touchedBlocks_append(PlayerModel& player, const Block& block);
+void touchedBlocks_clear(PlayerModel& player);
 
 // What touchBlock answers for deadly blocks and fire: the player dies.
 constexpr int32_t TOUCH_RESULT_DEADLY = BLOCK_TYPE_DEADLY;

@@ -112,10 +112,10 @@ void LevelModel_removePowerupAtIndex(LevelModel& level, int32_t index) {
 BlockRef* LevelModel_getBlockRefsOccupyingTilePosition(const LevelModel& level, int32_t tileX,
                                                        int32_t tileY) {
     // Computed in double so that no tile coordinate or block position can overflow the comparison.
-    const double tileLeft = 16.0 * tileX;
-    const double tileTop = 16.0 * tileY;
-    const double tileRight = tileLeft + 16.0;
-    const double tileBottom = tileTop + 16.0;
+    const double tileLeft = static_cast<double>(TILE_SIZE) * tileX;
+    const double tileTop = static_cast<double>(TILE_SIZE) * tileY;
+    const double tileRight = tileLeft + TILE_SIZE;
+    const double tileBottom = tileTop + TILE_SIZE;
 
     BlockRefList* list = nullptr;
     int32_t count = 0;
@@ -124,9 +124,10 @@ BlockRef* LevelModel_getBlockRefsOccupyingTilePosition(const LevelModel& level, 
         if (!BlockType_isFreeMoving(block.type)) {
             continue;
         }
-        const double left = static_cast<double>(block.x) - 8.0;
-        const double top = static_cast<double>(block.y) - 8.0;
-        if (!(left < tileRight && left + 16.0 > tileLeft && top < tileBottom && top + 16.0 > tileTop)) {
+        const double left = static_cast<double>(block.x) - HALF_TILE_SIZE;
+        const double top = static_cast<double>(block.y) - HALF_TILE_SIZE;
+        if (!(left < tileRight && left + TILE_SIZE > tileLeft && top < tileBottom &&
+              top + TILE_SIZE > tileTop)) {
             continue;
         }
         if (list == nullptr) {
@@ -159,11 +160,6 @@ int32_t getPowerupPointValue(int32_t type) {
     default:
         return 0;
     }
-}
-
-bool BlockType_isFreeMoving(int32_t type) {
-    return type == BLOCK_TYPE_MOVING || type == BLOCK_TYPE_FLOATING || type == BLOCK_TYPE_PUSHABLE ||
-           type == BLOCK_TYPE_ICE || type == BLOCK_TYPE_FALLING;
 }
 
 const char* BlockType_spriteName(int32_t type) {

@@ -13,6 +13,7 @@ constexpr int32_t LEVEL_WIDTH = 32;
 constexpr int32_t LEVEL_HEIGHT = 30;
 constexpr int32_t BLOCK_COUNT = 960; // slot index = column + 32 * row
 constexpr int32_t TILE_SIZE = 16;
+constexpr int32_t HALF_TILE_SIZE = TILE_SIZE / 2;                // from a tile's edge to its centre
 constexpr int32_t LEVEL_PIXEL_WIDTH = LEVEL_WIDTH * TILE_SIZE;   // 512
 constexpr int32_t LEVEL_PIXEL_HEIGHT = LEVEL_HEIGHT * TILE_SIZE; // 480
 constexpr int32_t MAX_POWERUPS = 40;
@@ -167,8 +168,13 @@ BlockRef* LevelModel_getBlockRefsOccupyingTilePosition(const LevelModel& level, 
 // 10 for a key, 50 for a heart, 200 for a gem, 0 for any other value.
 int32_t getPowerupPointValue(int32_t type);
 
-// Kinds 7, 8, 13, 17 and 20: their pixel centre, not their slot, says where they are.
-bool BlockType_isFreeMoving(int32_t type);
+// Kinds 7, 8, 13, 17 and 20: their pixel centre, not their slot, says where they are. Inline, as the
+// obstacle searches ask it for every block they look at.
+inline bool BlockType_isFreeMoving(int32_t type) {
+    constexpr uint32_t kinds = 1u << BLOCK_TYPE_MOVING | 1u << BLOCK_TYPE_FLOATING |
+                               1u << BLOCK_TYPE_PUSHABLE | 1u << BLOCK_TYPE_ICE | 1u << BLOCK_TYPE_FALLING;
+    return type >= 0 && type < 32 && ((kinds >> type) & 1u) != 0;
+}
 // The sprite atlas name of a kind; nullptr for BLOCK_TYPE_NONE and for values that are not kinds.
 const char* BlockType_spriteName(int32_t type);
 // The name the editor shows: "" for BLOCK_TYPE_NONE, nullptr for values that are not kinds.

@@ -18,7 +18,7 @@ constexpr int32_t WATER_SPEED_MIN = -496;
 constexpr int32_t WATER_SPEED_MAX = 992;
 
 bool isSubmerged(const LevelModel& level, const PixelRect& rect) {
-    return level.waterLevel >= 480.0f - rect.yMin;
+    return level.waterLevel >= LEVEL_PIXEL_HEIGHT - rect.yMin;
 }
 
 float pixelsPerTick(int32_t velocityY) {
@@ -46,7 +46,7 @@ void updateFallingBlock(PhysicsScope& scope, Block& block) {
         return;
     }
     const PixelRect rect = getBlockPixelRect(block);
-    if (rect.yMin > 480.0f) {
+    if (rect.yMin > LEVEL_PIXEL_HEIGHT) {
         dropBelowLevel(scope, block);
         return;
     }
@@ -98,10 +98,10 @@ void slideOffCorner(PhysicsScope& scope, Block& block, const Block& obstacle) {
     const float blockX = getBlockPixelCenter(block).x;
     const float obstacleX = getBlockPixelCenter(obstacle).x;
     if (obstacleX > blockX) {
-        const float overlap = blockX + 16.0f - obstacleX;
+        const float overlap = blockX + TILE_SIZE - obstacleX;
         PhysicsScope_tryPush(scope, block, DIRECTION_LEFT, overlap < 1.0f ? overlap : 1.0f);
     } else {
-        const float overlap = obstacleX + 16.0f - blockX;
+        const float overlap = obstacleX + TILE_SIZE - blockX;
         PhysicsScope_tryPush(scope, block, DIRECTION_RIGHT, overlap < 1.0f ? overlap : 1.0f);
     }
 }
@@ -119,12 +119,12 @@ void updateLooseBlock(PhysicsScope& scope, Block& block) {
     const int32_t row = truncToInt32(centre.y * 0.0625f);
     const PixelRect rect = getBlockPixelRect(block);
 
-    // 1. Vertical speed. Floating and ice blocks compare the water with their top edge in whole pixels.
+    // Vertical speed. Floating and ice blocks compare the water with their top edge in whole pixels.
     int32_t velocity = block.velocityY;
     bool inAir = true;
     if (block.type == BLOCK_TYPE_FLOATING || block.type == BLOCK_TYPE_ICE) {
         const int64_t water = truncToInt32(level.waterLevel);
-        const int64_t edge = 480 - static_cast<int64_t>(truncToInt32(rect.yMin));
+        const int64_t edge = LEVEL_PIXEL_HEIGHT - static_cast<int64_t>(truncToInt32(rect.yMin));
         if (water > edge) {
             inAir = false;
             if (velocity <= 0) {
@@ -152,7 +152,7 @@ void updateLooseBlock(PhysicsScope& scope, Block& block) {
             velocity += GRAVITY;
         }
     }
-    // 2. Limits.
+    // Limits.
     const bool submerged = isSubmerged(level, rect);
     const int32_t minimum = submerged ? WATER_SPEED_MIN : AIR_SPEED_MIN;
     const int32_t maximum = submerged ? WATER_SPEED_MAX : AIR_SPEED_MAX;
@@ -164,9 +164,9 @@ void updateLooseBlock(PhysicsScope& scope, Block& block) {
     }
     block.velocityY = static_cast<int16_t>(velocity);
 
-    // 3. Below the grid nothing can stop it; once wholly below the level it goes, as a falling block does.
+    // Below the grid nothing can stop it; once wholly below the level it goes, as a falling block does.
     if (row > LEVEL_HEIGHT - 1) {
-        if (rect.yMin > 480.0f) {
+        if (rect.yMin > LEVEL_PIXEL_HEIGHT) {
             dropBelowLevel(scope, block);
         } else {
             PhysicsScope_setBlockY(scope, block, block.y + pixelsPerTick(block.velocityY));
@@ -174,7 +174,7 @@ void updateLooseBlock(PhysicsScope& scope, Block& block) {
         return;
     }
 
-    // 4. and 5. Two searches along the way: under (or over) the centre line only, then the full width.
+    // Two searches along the way: under (or over) the centre line only, then the full width.
     const bool down = block.velocityY > 0;
     const int32_t direction = down ? DIRECTION_DOWN : DIRECTION_UP;
     const float distance = down ? pixelsPerTick(block.velocityY) : pixelsPerTick(-block.velocityY);
@@ -201,8 +201,8 @@ void updateLooseBlock(PhysicsScope& scope, Block& block) {
     if (other == nullptr) {
         if (down) {
             // Comes to rest on the player's head.
-            const float restingBottom = player.y - 8.0f;
-            PhysicsScope_setBlockY(scope, block, restingBottom - 8.0f);
+            const float restingBottom = player.y - PLAYER_HALF_HEIGHT;
+            PhysicsScope_setBlockY(scope, block, restingBottom - HALF_TILE_SIZE);
         } else {
             const float lift = PhysicsScope_pushBlock(scope, nullptr, DIRECTION_UP, true, distance);
             if (lift > 0.0f) {
@@ -221,7 +221,7 @@ void updateLooseBlock(PhysicsScope& scope, Block& block) {
     // Snap against the other block.
     const float otherY = getBlockPixelCenter(*other).y;
     if (down) {
-        const float snap = otherY - centre.y - 16.0f;
+        const float snap = otherY - centre.y - TILE_SIZE;
         if (snap != 0.0f) {
             PhysicsScope_setBlockY(scope, block, block.y + snap);
         }
@@ -229,7 +229,7 @@ void updateLooseBlock(PhysicsScope& scope, Block& block) {
             PhysicsScope_carryBlocks(scope, block, DIRECTION_DOWN, 0, snap);
         }
     } else {
-        const float snap = otherY - centre.y + 16.0f;
+        const float snap = otherY - centre.y + TILE_SIZE;
         if (snap != 0.0f) {
             PhysicsScope_setBlockY(scope, block, block.y + snap);
         }
@@ -252,11 +252,11 @@ bool rowHasSponge(const LevelModel& level, int32_t row) {
 
 void updateWater(LevelModel& level) {
     float water = level.waterLevel + level.waterSpeed;
-    if (water > 480.0f) {
-        water = 480.0f;
+    if (water > LEVEL_PIXEL_HEIGHT) {
+        water = LEVEL_PIXEL_HEIGHT;
     }
     level.waterLevel = water;
-    const int32_t newRowLevel = truncToInt32(water) / 16;
+    const int32_t newRowLevel = truncToInt32(water) / TILE_SIZE;
     const int32_t oldRowLevel = level.waterTileRow;
     if (newRowLevel == oldRowLevel) {
         return;
@@ -265,8 +265,8 @@ void updateWater(LevelModel& level) {
     // that holds a sponge changes the sponges' solidity.
     const int64_t lower = newRowLevel < oldRowLevel ? newRowLevel : oldRowLevel;
     const int64_t higher = newRowLevel < oldRowLevel ? oldRowLevel : newRowLevel;
-    int64_t firstRow = 29 - lower;
-    int64_t lastRow = 30 - higher;
+    int64_t firstRow = LEVEL_HEIGHT - 1 - lower;
+    int64_t lastRow = LEVEL_HEIGHT - higher;
     if (firstRow > LEVEL_HEIGHT - 1) {
         firstRow = LEVEL_HEIGHT - 1;
     }
@@ -291,7 +291,7 @@ void LevelModel_update(LevelModel& level, PlayerModel& player, uint32_t tick) {
 void LevelModel_updateInScope(PhysicsScope& scope) {
     LevelModel& level = scope.level;
     const uint32_t tick = scope.tick;
-    // 1. Clean-up, indexing the free-moving blocks and noting the slots that change over time.
+    // Clean-up, indexing the free-moving blocks and noting the slots that change over time.
     int16_t activeSlots[BLOCK_COUNT];
     int32_t activeCount = 0;
     for (int32_t slot = 0; slot < BLOCK_COUNT; slot++) {
@@ -303,24 +303,15 @@ void LevelModel_updateInScope(PhysicsScope& scope) {
             block.type = BLOCK_TYPE_NONE;
             block.destroyed = false;
         }
-        switch (block.type) {
-        case BLOCK_TYPE_MOVING:
-        case BLOCK_TYPE_FLOATING:
-        case BLOCK_TYPE_PUSHABLE:
-        case BLOCK_TYPE_ICE:
-        case BLOCK_TYPE_FALLING:
+        if (BlockType_isFreeMoving(block.type)) {
             PhysicsScope_indexBlock(scope, slot);
             activeSlots[activeCount++] = static_cast<int16_t>(slot);
-            break;
-        case BLOCK_TYPE_PHASING:
+        } else if (block.type == BLOCK_TYPE_PHASING) {
             activeSlots[activeCount++] = static_cast<int16_t>(slot);
-            break;
-        default:
-            break;
         }
     }
 
-    // 2. Blocks in slot order.
+    // Blocks in slot order.
     bool phaseChanged = false;
     for (int32_t index = 0; index < activeCount; index++) {
         Block& block = level.blocks[activeSlots[index]];
@@ -342,11 +333,11 @@ void LevelModel_updateInScope(PhysicsScope& scope) {
         }
     }
 
-    // 3. One sound however many phasing blocks changed.
+    // One sound however many phasing blocks changed.
     if (phaseChanged) {
         AudioManager_play("phase");
     }
 
-    // 4. The water.
+    // The water.
     updateWater(level);
 }

@@ -41,8 +41,8 @@ struct Overlaps {
 };
 
 void updateTile(PlayerModel& player) {
-    int32_t tileX = truncToInt32(player.x / 16.0f);
-    int32_t tileY = truncToInt32(player.y / 16.0f);
+    int32_t tileX = truncToInt32(player.x / TILE_SIZE);
+    int32_t tileY = truncToInt32(player.y / TILE_SIZE);
     tileX = tileX < 0 ? 0 : (tileX > LEVEL_WIDTH - 1 ? LEVEL_WIDTH - 1 : tileX);
     tileY = tileY < 0 ? 0 : (tileY > LEVEL_HEIGHT - 1 ? LEVEL_HEIGHT - 1 : tileY);
     player.tileX = tileX;
@@ -50,13 +50,13 @@ void updateTile(PlayerModel& player) {
 }
 
 Overlaps computeOverlaps(const PlayerModel& player) {
-    const float inTileX = player.x - static_cast<float>(16 * player.tileX);
-    const float inTileY = player.y - static_cast<float>(16 * player.tileY);
+    const float inTileX = player.x - static_cast<float>(TILE_SIZE * player.tileX);
+    const float inTileY = player.y - static_cast<float>(TILE_SIZE * player.tileY);
     Overlaps overlaps;
-    overlaps.left = player.tileX > 0 && inTileX < 4.0f;
+    overlaps.left = player.tileX > 0 && inTileX < PLAYER_HALF_WIDTH;
     overlaps.right = player.tileX < LEVEL_WIDTH - 1 && inTileX > 12.0f;
-    overlaps.up = player.tileY > 0 && inTileY < 8.0f;
-    overlaps.down = player.tileY < LEVEL_HEIGHT - 1 && inTileY > 8.0f;
+    overlaps.up = player.tileY > 0 && inTileY < HALF_TILE_SIZE;
+    overlaps.down = player.tileY < LEVEL_HEIGHT - 1 && inTileY > HALF_TILE_SIZE;
     return overlaps;
 }
 
@@ -95,26 +95,19 @@ Block* groundSlot(PhysicsScope& scope, const Overlaps& overlaps, bool strictSide
 Block* highestFreeGround(PhysicsScope& scope, Block* candidate) {
     const PlayerModel& player = scope.player;
     const PixelRect playerRect = getPlayerPixelRect(player);
-    Block* found[BLOCK_REF_COUNT_MAX];
-    for (int32_t row = player.tileY; row <= player.tileY + 1 && row < LEVEL_HEIGHT; row++) {
-        for (int32_t column = player.tileX - 1; column <= player.tileX + 1; column++) {
-            if (column < 0 || column >= LEVEL_WIDTH) {
-                continue;
+    PhysicsScope_forEachFreeBlock(
+        scope, player.tileX - 1, player.tileX + 1, player.tileY, player.tileY + 1, [&](Block& block) {
+            const PixelRect rect = getBlockPixelRect(block);
+            if (rectTouch(playerRect, rect, DIRECTION_DOWN) &&
+                (candidate == nullptr || rect.yMin < getBlockPixelRect(*candidate).yMin)) {
+                candidate = &block;
             }
-            const int32_t count = PhysicsScope_freeBlocksAtTile(scope, column, row, found);
-            for (int32_t index = 0; index < count; index++) {
-                const PixelRect rect = getBlockPixelRect(*found[index]);
-                if (rectTouch(playerRect, rect, DIRECTION_DOWN) &&
-                    (candidate == nullptr || rect.yMin < getBlockPixelRect(*candidate).yMin)) {
-                    candidate = found[index];
-                }
-            }
-        }
-    }
+            return false;
+        });
     return candidate;
 }
 
-// Step 7: standing on something, or falling.
+// Standing on something, or falling.
 void resolveGround(PhysicsScope& scope, Overlaps& overlaps) {
     PlayerModel& player = scope.player;
     if (player.tileY == LEVEL_HEIGHT - 1) {
@@ -124,13 +117,13 @@ void resolveGround(PhysicsScope& scope, Overlaps& overlaps) {
     Block* ground = overlaps.down ? groundSlot(scope, overlaps, true) : nullptr;
     ground = highestFreeGround(scope, ground);
     if (ground != nullptr) {
-        player.y = getBlockPixelRect(*ground).yMin - 8.0f;
+        player.y = getBlockPixelRect(*ground).yMin - PLAYER_HALF_HEIGHT;
         player.velocityY = 0.0f;
         if (player.standingBlock == nullptr) {
             AudioManager_play("land");
         }
         player.standingBlock = ground;
-        touchedBlocks_append(*ground);
+        touchedBlocks_append(player, *ground);
         overlaps.down = false;
         return;
     }
@@ -146,7 +139,7 @@ void resolveGround(PhysicsScope& scope, Overlaps& overlaps) {
     player.standingBlock = nullptr;
 }
 
-// Step 8, one side. Answers the wall met, if any.
+// Walls, one side. Answers the wall met, if any.
 Block* findWall(PhysicsScope& scope, const Overlaps& overlaps, int32_t direction) {
     LevelModel& level = scope.level;
     const PlayerModel& player = scope.player;
@@ -170,23 +163,13 @@ Block* findWall(PhysicsScope& scope, const Overlaps& overlaps, int32_t direction
     }
     const PixelRect playerRect = getPlayerPixelRect(player);
     const int32_t firstColumn = direction == DIRECTION_LEFT ? player.tileX - 1 : player.tileX;
-    Block* found[BLOCK_REF_COUNT_MAX];
-    for (int32_t row = player.tileY - 1; row <= player.tileY + 1; row++) {
-        if (row < 0 || row >= LEVEL_HEIGHT) {
-            continue;
-        }
-        for (int32_t column = firstColumn; column <= firstColumn + 1; column++) {
-            if (column < 0 || column >= LEVEL_WIDTH) {
-                continue;
-            }
-            const int32_t count = PhysicsScope_freeBlocksAtTile(scope, column, row, found);
-            for (int32_t index = 0; index < count; index++) {
-                if (rectCollision(playerRect, getBlockPixelRect(*found[index]), direction)) {
-                    wall = found[index];
-                }
-            }
-        }
-    }
+    PhysicsScope_forEachFreeBlock(scope, firstColumn, firstColumn + 1, player.tileY - 1, player.tileY + 1,
+                                  [&](Block& block) {
+                                      if (rectCollision(playerRect, getBlockPixelRect(block), direction)) {
+                                          wall = &block;
+                                      }
+                                      return false;
+                                  });
     return wall;
 }
 
@@ -199,9 +182,9 @@ void resolveWalls(PhysicsScope& scope, Overlaps& overlaps) {
             if (isPushableBlockType(wall->type)) {
                 PhysicsScope_tryPush(scope, *wall, DIRECTION_LEFT, -0.5f * player.velocityX);
             }
-            player.x = getBlockPixelRect(*wall).xMax + 4.0f;
+            player.x = getBlockPixelRect(*wall).xMax + PLAYER_HALF_WIDTH;
             leftLimit = truncToInt32(player.x);
-            touchedBlocks_append(*wall);
+            touchedBlocks_append(player, *wall);
             overlaps.left = false;
         }
     }
@@ -211,18 +194,18 @@ void resolveWalls(PhysicsScope& scope, Overlaps& overlaps) {
             if (isPushableBlockType(wall->type)) {
                 PhysicsScope_tryPush(scope, *wall, DIRECTION_RIGHT, 0.5f * player.velocityX);
             }
-            player.x = getBlockPixelRect(*wall).xMin - 4.0f;
+            player.x = getBlockPixelRect(*wall).xMin - PLAYER_HALF_WIDTH;
             // Squeezed between two walls, the left one wins.
             if (player.x < static_cast<float>(leftLimit)) {
                 player.x = static_cast<float>(leftLimit);
             }
-            touchedBlocks_append(*wall);
+            touchedBlocks_append(player, *wall);
             overlaps.right = false;
         }
     }
 }
 
-// Step 9: moving up.
+// Moving up.
 void resolveRising(PhysicsScope& scope, Overlaps& overlaps) {
     LevelModel& level = scope.level;
     PlayerModel& player = scope.player;
@@ -262,31 +245,24 @@ void resolveRising(PhysicsScope& scope, Overlaps& overlaps) {
         }
     }
     const PixelRect playerRect = getPlayerPixelRect(player);
-    Block* found[BLOCK_REF_COUNT_MAX];
-    for (int32_t row = player.tileY - 1; row <= player.tileY; row++) {
-        for (int32_t column = player.tileX - 1; column <= player.tileX + 1; column++) {
-            if (column < 0 || column >= LEVEL_WIDTH) {
-                continue;
+    PhysicsScope_forEachFreeBlock(
+        scope, player.tileX - 1, player.tileX + 1, player.tileY - 1, player.tileY, [&](Block& block) {
+            const PixelRect rect = getBlockPixelRect(block);
+            if (rectTouch(playerRect, rect, DIRECTION_UP) &&
+                (ceiling == nullptr || rect.yMax > getBlockPixelRect(*ceiling).yMax)) {
+                ceiling = &block;
             }
-            const int32_t count = PhysicsScope_freeBlocksAtTile(scope, column, row, found);
-            for (int32_t index = 0; index < count; index++) {
-                const PixelRect rect = getBlockPixelRect(*found[index]);
-                if (rectTouch(playerRect, rect, DIRECTION_UP) &&
-                    (ceiling == nullptr || rect.yMax > getBlockPixelRect(*ceiling).yMax)) {
-                    ceiling = found[index];
-                }
-            }
-        }
-    }
+            return false;
+        });
     if (ceiling != nullptr) {
-        player.y = getBlockPixelRect(*ceiling).yMax + 8.0f;
+        player.y = getBlockPixelRect(*ceiling).yMax + PLAYER_HALF_HEIGHT;
         player.velocityY = 0.0f;
-        touchedBlocks_append(*ceiling);
+        touchedBlocks_append(player, *ceiling);
         overlaps.up = false;
     }
 }
 
-// Step 11.
+// On or off a ladder.
 void resolveLadder(PhysicsScope& scope, const Overlaps& overlaps) {
     LevelModel& level = scope.level;
     PlayerModel& player = scope.player;
@@ -296,7 +272,7 @@ void resolveLadder(PhysicsScope& scope, const Overlaps& overlaps) {
             // Off the end of the ladder.
             player.onLadder = false;
             player.velocityY = 0.0f;
-            player.y = static_cast<float>(16 * player.tileY + 8);
+            player.y = static_cast<float>(TILE_SIZE * player.tileY + HALF_TILE_SIZE);
         }
         return;
     }
@@ -313,7 +289,7 @@ void resolveLadder(PhysicsScope& scope, const Overlaps& overlaps) {
     }
     player.onLadder = true;
     player.velocityX = 0.0f;
-    player.x = static_cast<float>(16 * player.tileX + 8);
+    player.x = static_cast<float>(TILE_SIZE * player.tileX + HALF_TILE_SIZE);
     if (standing) {
         // The reference stays: the player steps off only when the ground changes.
         leaveBlock(player.standingBlock);
@@ -322,7 +298,7 @@ void resolveLadder(PhysicsScope& scope, const Overlaps& overlaps) {
     player.climbIntent = 0;
 }
 
-// Step 12: at most one powerup from each tile the player reaches into.
+// At most one powerup from each tile the player reaches into.
 void collectPowerups(PlayerModel& player, const Overlaps& overlaps) {
     LevelModel& level = *player.level;
     if (level.powerupCount == 0) {
@@ -383,8 +359,9 @@ void setState(PlayerModel& player, uint8_t state) {
 
 PlayerModel::PlayerModel(LevelModel& level)
     : tileX(level.playerStartX), tileY(level.playerStartY),
-      x(static_cast<float>(16 * static_cast<int64_t>(level.playerStartX) + 8)),
-      y(static_cast<float>(16 * static_cast<int64_t>(level.playerStartY) + 8)), level(&level) {}
+      x(static_cast<float>(TILE_SIZE * static_cast<int64_t>(level.playerStartX) + HALF_TILE_SIZE)),
+      y(static_cast<float>(TILE_SIZE * static_cast<int64_t>(level.playerStartY) + HALF_TILE_SIZE)),
+      level(&level) {}
 
 std::unique_ptr<PlayerModel> PlayerModel_create(LevelModel& level) {
     return std::make_unique<PlayerModel>(level);
@@ -527,8 +504,8 @@ void PlayerModel_action(PlayerModel& player) {
     if (destination >= 0) {
         player.tileX = destination % LEVEL_WIDTH;
         player.tileY = destination / LEVEL_WIDTH;
-        player.x = static_cast<float>(16 * player.tileX + 8);
-        player.y = static_cast<float>(16 * player.tileY + 8);
+        player.x = static_cast<float>(TILE_SIZE * player.tileX + HALF_TILE_SIZE);
+        player.y = static_cast<float>(TILE_SIZE * player.tileY + HALF_TILE_SIZE);
     }
     AudioManager_play("teleport");
 }
@@ -536,7 +513,7 @@ void PlayerModel_action(PlayerModel& player) {
 // ---- Animation ----
 
 void PlayerModel_update(PlayerModel& player) {
-    // 1. A pending jump.
+    // A pending jump.
     if (player.jumpBuffer > 0) {
         bool jumped = false;
         bool dropped = false;
@@ -568,7 +545,7 @@ void PlayerModel_update(PlayerModel& player) {
         }
     }
 
-    // 2. The animation frame.
+    // The animation frame.
     const int64_t frameTicks = player.inWater ? 10 : 5;
     if (player.animationCounter < frameTicks) {
         return;
@@ -662,7 +639,7 @@ const char* PlayerModel_getSpriteName(const PlayerModel& player) {
 PlayerStepOutcome PlayerModel_step(PlayerModel& player, int32_t& tickCount) {
     LevelModel& level = *player.level;
 
-    // 1. Move: half speed in water, half again across sticky blocks.
+    // Move: half speed in water, half again across sticky blocks.
     float speedX = player.velocityX;
     if (player.inWater) {
         speedX /= 2.0f;
@@ -675,36 +652,38 @@ PlayerStepOutcome PlayerModel_step(PlayerModel& player, int32_t& tickCount) {
     }
     player.y += speedY;
 
-    // 2. The level.
+    // The level moves on by a tick.
     tickCount = static_cast<int32_t>(static_cast<uint32_t>(tickCount) + 1u);
     const uint32_t tick = static_cast<uint32_t>(tickCount);
     // The simulation indexes the free-moving blocks once; the player's searches below use the same index.
     PhysicsScope scope(level, player, tick, false);
     LevelModel_updateInScope(scope);
 
-    // 3. and 4.
-    if (player.x < 4.0f) {
-        player.x = 4.0f;
+    // The player stays within the level's sides; the top and bottom end the level.
+    constexpr float leftmost = PLAYER_HALF_WIDTH;
+    constexpr float rightmost = LEVEL_PIXEL_WIDTH - PLAYER_HALF_WIDTH;
+    if (player.x < leftmost) {
+        player.x = leftmost;
     }
-    if (player.x > 508.0f) {
-        player.x = 508.0f;
+    if (player.x > rightmost) {
+        player.x = rightmost;
     }
-    if (player.y < 8.0f) {
+    if (player.y < PLAYER_HALF_HEIGHT) {
         return PLAYER_STEP_OUTCOME_TOP_REACHED;
     }
-    if (player.y > 488.0f) {
+    if (player.y > LEVEL_PIXEL_HEIGHT + PLAYER_HALF_HEIGHT) {
         return PLAYER_STEP_OUTCOME_FELL_OUT;
     }
 
-    // 5.
+    // Speeds from the held directions.
     PlayerModel_update(player);
     Block* const previousStandingBlock = player.standingBlock;
 
-    // 6.
+    // The tile the player is in, and the neighbours it reaches into.
     updateTile(player);
     Overlaps overlaps = computeOverlaps(player);
 
-    // 7. to 9.
+    // Ground, walls and ceiling.
     if (player.velocityY >= 0.0f) {
         resolveGround(scope, overlaps);
     }
@@ -713,12 +692,12 @@ PlayerStepOutcome PlayerModel_step(PlayerModel& player, int32_t& tickCount) {
         resolveRising(scope, overlaps);
     }
 
-    // 10. to 12.
+    // Ladders and powerups, from the tile the player has come to.
     updateTile(player);
     resolveLadder(scope, overlaps);
     collectPowerups(player, overlaps);
 
-    // 13. Block effects; the touched blocks latest first.
+    // Block effects; the touched blocks latest first.
     if (player.standingBlock != previousStandingBlock) {
         leaveBlock(previousStandingBlock);
         enterBlock(player, player.standingBlock);
@@ -727,16 +706,16 @@ PlayerStepOutcome PlayerModel_step(PlayerModel& player, int32_t& tickCount) {
             return PLAYER_STEP_OUTCOME_KILLED;
         }
     }
-    while (numberOfTouchedBlocks > 0) {
-        numberOfTouchedBlocks--;
-        Block* touched = touchedBlockAt(level, touchedBlocks[numberOfTouchedBlocks]);
+    while (player.numberOfTouchedBlocks > 0) {
+        player.numberOfTouchedBlocks--;
+        Block* touched = touchedBlockAt(level, player.touchedBlocks[player.numberOfTouchedBlocks]);
         if (touched != nullptr && touchBlock(player, *touched) == TOUCH_RESULT_DEADLY) {
             return PLAYER_STEP_OUTCOME_KILLED;
         }
     }
 
-    // 14. Water and breath.
-    player.inWater = player.y > 480.0f - level.waterLevel;
+    // Water and breath.
+    player.inWater = player.y > LEVEL_PIXEL_HEIGHT - level.waterLevel;
     player.animationCounter++;
     if (player.inWater) {
         player.breath--;
@@ -750,7 +729,7 @@ PlayerStepOutcome PlayerModel_step(PlayerModel& player, int32_t& tickCount) {
         player.breath = PLAYER_BREATH_MAX;
     }
 
-    // 15.
+    // The animation that fits what the player now does.
     if (player.onLadder) {
         PlayerModel_setAnimationState(player, ANIMATION_EVENT_CLIMB);
     } else if (player.standingBlock != nullptr) {

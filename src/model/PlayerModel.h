@@ -44,6 +44,17 @@ enum PlayerStepOutcome : int32_t {
 
 constexpr int64_t PLAYER_BREATH_MAX = 900; // ticks of air: 15 seconds
 
+// The slot of a block the player ran into.
+constexpr int32_t TOUCHED_BLOCKS_MAX = 50;
+struct TouchedBlock {
+    int32_t tileX = 0;
+    int32_t tileY = 0;
+};
+
+// The player's rectangle reaches this far from its centre: 8 pixels wide, a tile tall.
+constexpr int32_t PLAYER_HALF_WIDTH = 4;
+constexpr int32_t PLAYER_HALF_HEIGHT = HALF_TILE_SIZE;
+
 struct PlayerModel : VarnObject {
     int32_t tileX = 0; // the tile holding the centre, kept within the grid
     int32_t tileY = 0;
@@ -66,6 +77,13 @@ struct PlayerModel : VarnObject {
     int32_t fade = 0;             // sprite brightness, 0 to 255
     bool fadeRising = true;
     LevelModel* level = nullptr; // not owned
+    // The blocks the player ran into during the current tick, oldest first (touchedBlocks_append). They
+    // live here, with the rest of what a simulation changes, so that simulations in different threads
+    // never share anything.
+    TouchedBlock touchedBlocks[TOUCHED_BLOCKS_MAX];
+    int32_t numberOfTouchedBlocks = 0;
+    // For tests: the obstacle searches take the level model's block lists instead of their own index.
+    bool linearObstacleSearch = false;
 
     // A player at the level's start tile, standing on nothing.
     explicit PlayerModel(LevelModel& level);

@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-#include "framework/AutoFreePool.h"
 #include "framework/FileUtilities.h"
-#include "model/Collision.h"
+#include "model/LevelPlay.h"
 
 namespace {
 
@@ -77,47 +76,11 @@ void startPlay(ReplayRunner& runner) {
 
 // As the gameplay screen handles action presses and releases.
 void applyEvent(ReplayRunner& runner, const ReplayEvent& event) {
-    PlayerModel& player = *runner.player;
     if (event.press) {
         startPlay(runner);
-        switch (event.action) {
-        case REPLAY_ACTION_LEFT:
-            player.startMovingLeft();
-            break;
-        case REPLAY_ACTION_RIGHT:
-            player.startMovingRight();
-            break;
-        case REPLAY_ACTION_UP:
-            player.startMovingUp();
-            break;
-        case REPLAY_ACTION_DOWN:
-            player.startMovingDown();
-            break;
-        case REPLAY_ACTION_JUMP:
-            player.jump();
-            break;
-        case REPLAY_ACTION_ACTION:
-            player.action();
-            break;
-        }
-        return;
-    }
-    switch (event.action) {
-    case REPLAY_ACTION_LEFT:
-        player.stopMovingLeft();
-        break;
-    case REPLAY_ACTION_RIGHT:
-        player.stopMovingRight();
-        break;
-    case REPLAY_ACTION_UP:
-        player.stopMovingUp();
-        break;
-    case REPLAY_ACTION_DOWN:
-        player.stopMovingDown();
-        break;
-    default:
-        // Releasing jump or action does nothing.
-        break;
+        LevelPlay_pressAction(*runner.player, event.action);
+    } else {
+        LevelPlay_releaseAction(*runner.player, event.action);
     }
 }
 
@@ -203,18 +166,8 @@ bool Replay_readFile(const char* path, Replay& replay, std::string& error) {
 std::unique_ptr<ReplayRunner> ReplayRunner_create(const LevelModel& level, const Replay& replay) {
     auto runner = std::make_unique<ReplayRunner>();
     runner->level = LevelModel_copy(level);
-    runner->player = PlayerModel_create(*runner->level);
+    runner->player = LevelPlay_start(*runner->level);
     runner->replay = replay;
-    LevelModel& copy = *runner->level;
-    const int32_t startX = copy.playerStartX;
-    const int32_t startY = copy.playerStartY;
-    if (startX >= 0 && startX < LEVEL_WIDTH && startY >= 0 && startY < LEVEL_HEIGHT - 1) {
-        Block& below = copy.blocks[startX + LEVEL_WIDTH * (startY + 1)];
-        if (isBlockSolid(below, 0, copy.waterLevel)) {
-            runner->player->standingBlock = &below;
-        }
-    }
-    touchedBlocks_clear();
     return runner;
 }
 
@@ -230,8 +183,7 @@ bool ReplayRunner_step(ReplayRunner& runner) {
     if (!runner.started) {
         return false;
     }
-    const PlayerStepOutcome outcome = PlayerModel_step(*runner.player, runner.tickCount);
-    AutoFreePool_empty();
+    const PlayerStepOutcome outcome = LevelPlay_step(*runner.player, runner.tickCount);
     switch (outcome) {
     case PLAYER_STEP_OUTCOME_TOP_REACHED:
         runner.outcome = REPLAY_OUTCOME_TOP;

@@ -8,6 +8,7 @@
 
 #include "framework/VarnObject.h"
 #include "model/LevelModel.h"
+#include "model/LevelPlay.h"
 #include "model/PlayerModel.h"
 
 // A replay: the input events of one attempt at one level, as text, one event a line:
@@ -19,12 +20,12 @@
 // first press, and no step runs before it, so that press and every event before it are at step 0.
 
 enum ReplayAction : int32_t {
-    REPLAY_ACTION_LEFT = 0,
-    REPLAY_ACTION_RIGHT = 1,
-    REPLAY_ACTION_UP = 2,
-    REPLAY_ACTION_DOWN = 3,
-    REPLAY_ACTION_JUMP = 4,
-    REPLAY_ACTION_ACTION = 5,
+    REPLAY_ACTION_LEFT = PLAY_ACTION_LEFT,
+    REPLAY_ACTION_RIGHT = PLAY_ACTION_RIGHT,
+    REPLAY_ACTION_UP = PLAY_ACTION_UP,
+    REPLAY_ACTION_DOWN = PLAY_ACTION_DOWN,
+    REPLAY_ACTION_JUMP = PLAY_ACTION_JUMP,
+    REPLAY_ACTION_ACTION = PLAY_ACTION_ACTION,
 };
 
 struct ReplayEvent {
@@ -58,7 +59,8 @@ const char* ReplayOutcome_name(int32_t outcome);
 
 constexpr int32_t REPLAY_DEFAULT_MAX_STEPS = 36000; // ten minutes of play
 
-// One run of a replay on its own copy of a level, set up as the gameplay screen starts a level.
+// One run of a replay on its own copy of a level, started and stepped through LevelPlay as the gameplay
+// screen does.
 struct ReplayRunner : VarnObject {
     std::unique_ptr<LevelModel> level;
     std::unique_ptr<PlayerModel> player;

@@ -230,14 +230,31 @@ void handleKeyPress(XKeyEvent& event) {
     reportModifiers(modifiers);
 }
 
+// A release of a key that is down again was sent by the server's auto-repeat, unless the press queued
+// right behind it carries a later time: then the key was really let go and struck again before this
+// release was handled (auto-repeat gives the release and its press the same time).
+bool releaseIsRepeat(const XKeyEvent& event) {
+    char keys[32];
+    XQueryKeymap(shell.display, keys);
+    if (!(keys[event.keycode / 8] & (1 << (event.keycode % 8)))) {
+        return false;
+    }
+    // The keymap's reply comes after the events before it, so a press that holds the key is queued now.
+    if (XEventsQueued(shell.display, QueuedAlready) > 0) {
+        XEvent next;
+        XPeekEvent(shell.display, &next);
+        if (next.type == KeyPress && next.xkey.keycode == event.keycode && next.xkey.time != event.time) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void handleKeyRelease(XKeyEvent& event) {
     if (event.keycode > 255) {
         return;
     }
-    char keys[32];
-    XQueryKeymap(shell.display, keys);
-    if (keys[event.keycode / 8] & (1 << (event.keycode % 8))) {
-        // Still held: X reports auto-repeat as a release immediately followed by a press.
+    if (releaseIsRepeat(event)) {
         shell.nextKeyIsRepeat = true;
         return;
     }

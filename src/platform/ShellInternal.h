@@ -44,6 +44,9 @@ unsigned int Shell_fullScreenRequestCount();
 // The swap interval most recently applied (0 or 1), or -1 when none was applied.
 int Shell_appliedSwapInterval();
 
+// The number of system beeps asked for so far.
+unsigned int Shell_systemBeepCount();
+
 // The battery reader over a given ACPI folder (the game reads "/proc/acpi").
 int Shell_readBattery(const char* acpiRoot, float* outLevel);
 

@@ -217,11 +217,20 @@ bool Shell_saveFileDialog(const char* basePath, const char* baseName, char* outF
     return runFileDialog(GTK_FILE_CHOOSER_ACTION_SAVE, basePath, baseName, outFilePath, maxLength);
 }
 
+namespace {
+unsigned int systemBeepCount = 0;
+}
+
 void Shell_systemBeep() {
+    systemBeepCount++;
     GdkDisplay* display = gtkAvailable ? gdk_display_get_default() : nullptr;
     if (display) {
         gdk_display_beep(display);
     }
+}
+
+unsigned int Shell_systemBeepCount() {
+    return systemBeepCount;
 }
 
 int Shell_readBattery(const char* acpiRoot, float* outLevel) {

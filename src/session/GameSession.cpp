@@ -4,6 +4,7 @@
 #include "data/JSONDeserializationContext.h"
 #include "data/JSONSerializationContext.h"
 #include "framework/StringUtilities.h"
+#include "platform/KeyCodes.h"
 #include "platform/Shell.h"
 #include "model/LevelFileIO.h"
 #include "session/GameSessionResources.h"
@@ -165,13 +166,9 @@ std::unique_ptr<GameSession> GameSession_create() {
     auto session = std::make_unique<GameSession>();
     session->preferences = Preferences_create();
     Preferences& preferences = *session->preferences;
-    setBoolean(preferences, "play_sound", true);
-    setBoolean(preferences, "play_music", true);
-    setBoolean(preferences, "integer_scale", false);
-    setBoolean(preferences, "linear_filter", false);
-    setBoolean(preferences, "fullscreen", false);
-    setBoolean(preferences, "vsync_window", false);
-    setBoolean(preferences, "vsync_fullscreen", true);
+    for (const GameSessionBooleanDefault& preference : GAME_SESSION_BOOLEAN_DEFAULTS) {
+        setBoolean(preferences, preference.key, preference.value);
+    }
 
     session->hasHomeFolder = ensureHomeFolder();
     loadPreferencesFile(*session);
@@ -273,6 +270,8 @@ void GameSession_deleteLevelSet(GameSession& session, uint32_t index) {
     if (index < GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT || index >= session.levelSetCount) {
         return;
     }
+    // Play may still point at the set (after a game or a test); it must never outlive it.
+    const bool wasActive = session.activeLevelSet == session.levelSets[index].get();
     session.levelSets[index].reset();
     size_t entry = index - GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT;
     const char* path = valueGetString(associativeArrayGetValueAtIndex(*session.importedLevelSets, entry));
@@ -287,6 +286,10 @@ void GameSession_deleteLevelSet(GameSession& session, uint32_t index) {
     if (session.selectedLevelSetIndex >= session.levelSetCount) {
         session.selectedLevelSetIndex = session.levelSetCount - 1;
     }
+    if (wasActive) {
+        session.activeLevelSet = session.levelSets[session.selectedLevelSetIndex].get();
+        session.activeLevelIndex = 0;
+    }
     storeImportedLevelSets(session);
     GameSession_savePreferences(session);
 }
@@ -297,16 +300,18 @@ bool GameSession_replaceLevelSetAtIndex(GameSession& session, uint32_t index,
         levelSet == nullptr) {
         return false;
     }
+    const char* path = valueGetString(associativeArrayGetValueAtIndex(
+        *session.importedLevelSets, index - GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT));
+    // The file is written first: when it cannot be, the session keeps the set that matches the file, so
+    // that the editor's "revert" still means the last save.
+    if (path == nullptr || !LevelFileIO_writeLevelSetToFile(*levelSet, path)) {
+        return false;
+    }
     if (session.activeLevelSet == session.levelSets[index].get()) {
         session.activeLevelSet = levelSet.get();
     }
     session.levelSets[index] = std::move(levelSet);
-    const char* path = valueGetString(associativeArrayGetValueAtIndex(
-        *session.importedLevelSets, index - GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT));
-    if (path == nullptr) {
-        return false;
-    }
-    return LevelFileIO_writeLevelSetToFile(*session.levelSets[index], path);
+    return true;
 }
 
 void GameSession_levelSetNameUpdated(GameSession& session, uint32_t index) {
@@ -322,13 +327,23 @@ void GameSession_levelSetNameUpdated(GameSession& session, uint32_t index) {
     GameSession_savePreferences(session);
 }
 
+bool GameSession_booleanDefault(const char* key) {
+    for (const GameSessionBooleanDefault& preference : GAME_SESSION_BOOLEAN_DEFAULTS) {
+        if (std::strcmp(preference.key, key) == 0) {
+            return preference.value;
+        }
+    }
+    return false;
+}
+
 void GameSession_makeDefaultBindings(InputMap& map) {
     struct KeyDefault {
         const char* action;
         int32_t keyCode;
     };
-    const KeyDefault keys[] = {{"left", 80}, {"right", 79},  {"down", 81}, {"up", 82},
-                               {"jump", 44}, {"action", 82}, {"pause", 19}};
+    const KeyDefault keys[] = {{"left", KEYCODE_LEFT}, {"right", KEYCODE_RIGHT}, {"down", KEYCODE_DOWN},
+                               {"up", KEYCODE_UP},     {"jump", KEYCODE_SPACE},  {"action", KEYCODE_UP},
+                               {"pause", KEYCODE_P}};
     for (const KeyDefault& key : keys) {
         InputMap_bindKey(map, Atom_fromString(key.action), key.keyCode);
     }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "data/AssociativeArray.h"
-#include "graphics/ResourceManager.h"
+#include "framework/ResourceManager.h"
 #include "input/InputMap.h"
 #include "model/LevelSetModel.h"
-#include "session/Preferences.h"
+#include "data/Preferences.h"
 
 #include <array>
 #include <cstdint>
@@ -50,6 +50,19 @@ void GameSession_deleteLevelSet(GameSession& session, uint32_t index);
 bool GameSession_replaceLevelSetAtIndex(GameSession& session, uint32_t index,
                                         std::unique_ptr<LevelSetModel> levelSet);
 void GameSession_levelSetNameUpdated(GameSession& session, uint32_t index);
+
+// The boolean settings with the values they hold until the preferences file says otherwise: the one
+// table of their defaults, which the session stores at start and readers fall back to.
+struct GameSessionBooleanDefault {
+    const char* key;
+    bool value;
+};
+constexpr GameSessionBooleanDefault GAME_SESSION_BOOLEAN_DEFAULTS[] = {
+    {"play_sound", true},  {"play_music", true},    {"integer_scale", false},   {"linear_filter", false},
+    {"fullscreen", false}, {"vsync_window", false}, {"vsync_fullscreen", true},
+};
+// The default of a boolean setting of that table; false for any other key.
+bool GameSession_booleanDefault(const char* key);
 
 // The built-in bindings: arrows, Space, P, and two gamepad models.
 void GameSession_makeDefaultBindings(InputMap& map);

@@ -2,6 +2,7 @@
 #include "app/TargetLayout.h"
 #include "app/TestPatternScreen.h"
 #include "framework/Atom.h"
+#include "platform/KeyCodes.h"
 #include "platform/ShellInternal.h"
 
 #include "session/GameSession.h"
@@ -51,7 +52,7 @@ class TargetFrameTest : public ::testing::Test {
         configuration.height = 600;
         ASSERT_TRUE(Shell_createWindow(configuration));
         Shell_discardPendingEvents();
-        Target_initFrame(true);
+        Target_initFrame(true, true);
     }
 
     void SetUp() override {
@@ -194,20 +195,20 @@ TEST_F(TargetFrameTest, AltEnterTogglesFullScreenInsteadOfAKey) {
     unsigned int screenHeight;
     Shell_getDisplayBounds(0, nullptr, nullptr, &screenWidth, &screenHeight);
 
-    Target_keyDown(13, 40, KEY_MODIFIER_ALT, false);
+    Target_keyDown(13, KEYCODE_ENTER, KEY_MODIFIER_ALT, false);
     EXPECT_TRUE(Shell_isFullScreen());
     // The later tests need the window back at its size, so the window manager's answers are awaited.
     bool managed = windowReaches(screenWidth, screenHeight);
-    Target_keyDown(13, 40, KEY_MODIFIER_ALT | KEY_MODIFIER_SHIFT, false);
+    Target_keyDown(13, KEYCODE_ENTER, KEY_MODIFIER_ALT | KEY_MODIFIER_SHIFT, false);
     EXPECT_FALSE(Shell_isFullScreen());
     if (managed) {
         EXPECT_TRUE(windowReaches(windowWidth, windowHeight));
     }
     EXPECT_EQ(events, (std::vector<std::string>{"fullscreened", "windowed"}));
     events.clear();
-    Target_keyDown(13, 40, 0, true);
+    Target_keyDown(13, KEYCODE_ENTER, 0, true);
     EXPECT_EQ(events, std::vector<std::string>{"key_down"});
-    EXPECT_EQ(lastKey.keyCode, 40u);
+    EXPECT_EQ(lastKey.keyCode, static_cast<uint32_t>(KEYCODE_ENTER));
     EXPECT_EQ(lastKey.charCode, 13);
     EXPECT_TRUE(lastKey.isRepeat);
     Shell_discardPendingEvents();
@@ -245,7 +246,7 @@ TEST_F(TargetFrameTest, ScreensDrawTheirOwnPatterns) {
 
 // Last: it switches the frame to drawing straight into the window for the rest of the program.
 TEST_F(TargetFrameTest, ZCompatibilityModeShowsTheSameLayout) {
-    Target_initFrame(false);
+    Target_initFrame(false, true);
     ASSERT_TRUE(Target_isCompatibilityMode());
     SetUp();
     for (bool integerScale : {false, true}) {

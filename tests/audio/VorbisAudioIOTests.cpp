@@ -1,5 +1,7 @@
 #include "audio/VorbisAudioIO.h"
 
+#include "audio/AudioTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,66 +9,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include <vorbis/vorbisenc.h>
 
 namespace {
-
-// Encodes a sine tone with libvorbisenc so the decoder has real Ogg Vorbis input.
-std::vector<uint8_t> encodeTone(int channels, long rate, long frames) {
-    vorbis_info info;
-    vorbis_info_init(&info);
-    EXPECT_EQ(vorbis_encode_init_vbr(&info, channels, rate, 0.4f), 0);
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 1);
-    std::vector<uint8_t> out;
-    auto appendPage = [&out](const ogg_page& page) {
-        out.insert(out.end(), page.header, page.header + page.header_len);
-        out.insert(out.end(), page.body, page.body + page.body_len);
-    };
-    ogg_packet header, headerComment, headerCode;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &headerComment);
-    ogg_stream_packetin(&stream, &headerCode);
-    ogg_page page;
-    while (ogg_stream_flush(&stream, &page) != 0) {
-        appendPage(page);
-    }
-    float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(frames));
-    for (long i = 0; i < frames; i++) {
-        for (int c = 0; c < channels; c++) {
-            buffer[c][i] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * i / rate));
-        }
-    }
-    vorbis_analysis_wrote(&dsp, static_cast<int>(frames));
-    vorbis_analysis_wrote(&dsp, 0);
-    ogg_packet packet;
-    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-        vorbis_analysis(&block, nullptr);
-        vorbis_bitrate_addblock(&block);
-        while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
-            ogg_stream_packetin(&stream, &packet);
-            while (ogg_stream_pageout(&stream, &page) != 0) {
-                appendPage(page);
-            }
-        }
-    }
-    while (ogg_stream_flush(&stream, &page) != 0) {
-        appendPage(page);
-    }
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    return out;
-}
 
 TEST(VorbisAudioIO, DecodesMonoAndStereoWhole) {
     for (int channels : {1, 2}) {

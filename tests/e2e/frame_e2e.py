@@ -18,17 +18,38 @@ BUILD_DIR = os.environ.get("FS_BUILD_DIR") or os.getcwd()
 GAME = os.path.join(BUILD_DIR, "floodspire")
 DIALOG_PROBE = os.environ.get("FS_DIALOG_PROBE") or os.path.join(BUILD_DIR, "tests", "e2e", "e2e_dialog_probe")
 
-# The test-pattern screens' canvas colours and the mouse-down mark.
-MAIN_MENU = (32, 64, 160)
-GAMEPLAY = (24, 120, 40)
-SETTINGS = (112, 40, 144)
-CONTROLS = (16, 128, 128)
-ABOUT = (144, 24, 32)
-LEVEL_SET_MANAGEMENT = (128, 80, 24)
-LEVEL_EDITOR = (96, 96, 96)
-MARK = (255, 0, 255)
-ASKING = (255, 255, 0)
+# Every screen is a real one: the menu screens are recognised by is_main_menu_canvas and menu_screen_shown,
+# play by gameplay_shown, the level editor and the level set management screen by their own checks below.
 BLACK = (0, 0, 0)
+WHITE = (255, 255, 255)
+# The level editor's level area fades from this colour at its left edge. Windowed, the canvas is shown at
+# twice its size.
+LEVEL_EDITOR_EDGE = (157, 171, 204)
+CANVAS_SCALE = 2
+
+
+def is_main_menu_canvas(colour):
+    """A pixel of the main menu away from its title and text: the wall drifting at low opacity over white."""
+    return min(colour) >= 200 and colour != WHITE
+
+
+def main_menu_shown(image):
+    """The main menu, by the coloured title lettering in the upper middle of the 1280x960 window."""
+    return any(max(pixel(image, x, y)) - min(pixel(image, x, y)) > 100
+               for y in range(280, 460, 6) for x in range(840, 1080, 6))
+
+
+def gameplay_shown(image):
+    """Play, paused or not (under the pause veil): the stone at the foot of the sidebar is blue-grey,
+    where the menus show white or the main menu's grey wall."""
+    red, _, blue = pixel(image, 1040, 930)
+    return blue - red >= 8
+
+
+def menu_screen_shown(image):
+    """A plain menu screen (settings, controls, about): white corners and no title."""
+    return (pixel(image, 2, 2) == WHITE and pixel(image, image[0] - 3, image[1] - 3) == WHITE and
+            not main_menu_shown(image))
 
 
 class Failure(Exception):
@@ -147,6 +168,44 @@ def pixel(image, x, y):
     return tuple(rgb[index:index + 3])
 
 
+def near(colour, expected, tolerance=12):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
+
+
+def canvas_pixel(display, window, x, y):
+    return pixel(display.screenshot(window), int(x * CANVAS_SCALE), int(y * CANVAS_SCALE))
+
+
+def click_canvas(display, window, x, y):
+    display.run(["xdotool", "mousemove", "--window", window, str(int(x * CANVAS_SCALE)),
+                 str(int(y * CANVAS_SCALE)), "click", "1"])
+    time.sleep(0.25)
+
+
+def in_level_set_management(display, window):
+    return canvas_pixel(display, window, 2, 240) == WHITE and canvas_pixel(display, window, 600, 470) == WHITE
+
+
+def in_level_editor(display, window):
+    return (near(canvas_pixel(display, window, 1, 100), LEVEL_EDITOR_EDGE) and
+            canvas_pixel(display, window, 600, 200) == WHITE)
+
+
+def open_level_set_management(display, game):
+    """From the main menu, by a click on its "MANAGE LEVELS" line."""
+    click_canvas(display, game.window, 320, 390)
+    wait_until(lambda: in_level_set_management(display, game.window), 10, "the level set management screen")
+
+
+def open_new_level_set_in_editor(display, game):
+    """From the level set management screen with no set of the player's own: "NEW", then "EDIT" it."""
+    display.key("Return")
+    display.key("Down")
+    display.key("Return")
+    display.key("Return")
+    wait_until(lambda: in_level_editor(display, game.window), 10, "the level editor")
+
+
 class Game:
     """build/floodspire started from build/ with a fresh HOME."""
 
@@ -186,6 +245,9 @@ class Game:
     def title(self):
         return self.display.run(["xdotool", "getwindowname", self.window]).strip()
 
+    def wait_for(self, predicate, what):
+        return wait_until(lambda: predicate(self.display.screenshot(self.window)), 10, what)
+
     def wait_for_colour(self, x, y, colour, what, window=None):
         target = self.window if window is None else window
         return wait_until(lambda: pixel(self.display.screenshot(target), x, y) == colour, 10, what)
@@ -212,7 +274,7 @@ def expect_canvas_fills_window(game):
     width, height, _ = image
     check((width, height) == (1280, 960), "window picture is %dx%d" % (width, height))
     for x, y in ((0, 0), (1279, 0), (0, 959), (1279, 959), (20, 480), (640, 20)):
-        check(pixel(image, x, y) == MAIN_MENU, "window pixel %d,%d is %s, not the canvas" % (x, y, pixel(image, x, y)))
+        check(is_main_menu_canvas(pixel(image, x, y)), "window pixel %d,%d is %s, not the canvas" % (x, y, pixel(image, x, y)))
 
 
 def case_window(display):
@@ -221,7 +283,7 @@ def case_window(display):
         game.find_window()
         check(game.geometry() == (1280, 960), "window is %dx%d, not 1280x960" % game.geometry())
         check(game.title() == "Floodspire Classic", "title is %r" % game.title())
-        game.wait_for_colour(640, 20, MAIN_MENU, "the main menu")
+        game.wait_for(main_menu_shown, "the main menu")
         expect_canvas_fills_window(game)
         # The resource folder is where the game runs from; a fresh HOME gets no stray files but .config.
         check(os.path.isdir(os.path.join(BUILD_DIR, "Resources")), "build/Resources is missing")
@@ -233,52 +295,59 @@ def case_fullscreen(display):
     game = Game(display)
     try:
         game.find_window()
-        game.wait_for_colour(640, 20, MAIN_MENU, "the main menu")
+        game.wait_for(main_menu_shown, "the main menu")
         display.key("alt+Return")
         wait_until(lambda: game.geometry() == (1920, 1080), 10, "a 1920x1080 full-screen window")
 
         def bars_in_place():
             image = display.screenshot()
-            return (pixel(image, 239, 540) == BLACK and pixel(image, 240, 540) == MAIN_MENU and
-                    pixel(image, 1679, 540) == MAIN_MENU and pixel(image, 1680, 540) == BLACK and
+            return (pixel(image, 239, 540) == BLACK and is_main_menu_canvas(pixel(image, 240, 540)) and
+                    is_main_menu_canvas(pixel(image, 1679, 540)) and pixel(image, 1680, 540) == BLACK and
                     pixel(image, 0, 0) == BLACK and pixel(image, 1919, 1079) == BLACK and
-                    pixel(image, 240, 0) == MAIN_MENU and pixel(image, 1679, 1079) == MAIN_MENU)
+                    is_main_menu_canvas(pixel(image, 240, 0)) and is_main_menu_canvas(pixel(image, 1679, 1079)))
         wait_until(bars_in_place, 10, "the canvas at 1440x1080 between black bars")
 
         display.key("alt+Return")
         wait_until(lambda: game.geometry() == (1280, 960), 10, "the 1280x960 window again")
-        wait_until(lambda: pixel(display.screenshot(game.window), 0, 0) == MAIN_MENU, 10, "the windowed canvas")
+        wait_until(lambda: is_main_menu_canvas(pixel(display.screenshot(game.window), 0, 0)), 10,
+                   "the windowed canvas")
         expect_canvas_fills_window(game)
         game.check_running()
     finally:
         game.close()
 
 
-def click_marks(display, game, x, y, window):
-    display.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"])
-
-    def marked():
-        image = display.screenshot(window)
-        return pixel(image, x, y) == MARK
-    wait_until(marked, 10, "the mark under the click at %d,%d" % (x, y))
-    image = display.screenshot(window)
-    # One canvas pixel: the mark ends a few window pixels away.
-    check(pixel(image, x + 4, y) != MARK and pixel(image, x, y + 4) != MARK, "the mark is larger than a pixel")
+def click_paints(display, window, click, inside, left):
+    """A click with the editor's pencil paints a stone block into the cell under it: the pixel inside that
+    cell changes, the one in the cell to its left does not. Clicks just right of a cell's left edge show
+    the window-to-canvas mapping to within half a canvas pixel."""
+    before = display.screenshot(window)
+    position = ["--window", window] if window != "root" else []
+    display.run(["xdotool", "mousemove"] + position + [str(click[0]), str(click[1]), "click", "1"])
+    wait_until(lambda: pixel(display.screenshot(window), *inside) != pixel(before, *inside), 10,
+               "the block painted by the click at %d,%d" % click)
+    check(pixel(display.screenshot(window), *left) == pixel(before, *left),
+          "the click at %d,%d painted the cell to the left" % click)
 
 
 def case_click(display):
     game = Game(display)
     try:
         game.find_window()
-        game.wait_for_colour(640, 20, MAIN_MENU, "the main menu")
-        # Windowed, two window pixels per canvas pixel: window 201,101 is canvas 100.5,50.5.
-        click_marks(display, game, 201, 101, game.window)
-        click_marks(display, game, 1001, 801, game.window)
-        # Full screen, 2.25 window pixels per canvas pixel right of a 240-pixel bar.
+        game.wait_for(main_menu_shown, "the main menu")
+        open_level_set_management(display, game)
+        open_new_level_set_in_editor(display, game)
+        # Windowed, two window pixels per canvas pixel: window 193,97 is canvas 96.5,48.5, cell (6, 3);
+        # window 993,801 is canvas 496.5,400.5, cell (31, 25).
+        click_paints(display, game.window, (193, 97), (200, 104), (184, 104))
+        click_paints(display, game.window, (993, 801), (1008, 808), (980, 808))
+        # Full screen, 2.25 window pixels per canvas pixel right of a 240-pixel bar: root 493,145 is canvas
+        # 112.4,64.4, cell (7, 4).
         display.key("alt+Return")
         wait_until(lambda: game.geometry() == (1920, 1080), 10, "full screen")
-        wait_until(lambda: pixel(display.screenshot(), 240, 540) == MAIN_MENU, 10, "the full-screen canvas")
-        click_marks(display, game, 466, 113, "root")
+        wait_until(lambda: near(pixel(display.screenshot(), 242, 540), LEVEL_EDITOR_EDGE), 10,
+                   "the full-screen canvas")
+        click_paints(display, "root", (493, 145), (510, 162), (480, 162))
         game.check_running()
     finally:
         game.close()
@@ -288,7 +357,7 @@ def case_close_window(display):
     game = Game(display)
     try:
         game.find_window()
-        game.wait_for_colour(640, 20, MAIN_MENU, "the main menu")
+        game.wait_for(main_menu_shown, "the main menu")
         display.key("alt+F4")  # openbox asks the window to close (WM_DELETE_WINDOW)
         status = game.wait_exit()
         check(status == 0, "the game ended with status %d" % status)
@@ -312,24 +381,25 @@ def case_quit_confirmation(display):
     game = Game(display)
     try:
         game.find_window()
-        game.wait_for_colour(640, 20, MAIN_MENU, "the main menu")
-        display.key("m")
-        game.wait_for_colour(2, 2, LEVEL_SET_MANAGEMENT, "level set management")
-        display.key("e")
-        game.wait_for_colour(2, 2, LEVEL_EDITOR, "the level editor")
-        display.key("u")  # unsaved changes
-        display.key("t")  # test the level, then go to the settings and on to the controls
-        game.wait_for_colour(2, 2, GAMEPLAY, "the level test")
-        display.key("s")
-        game.wait_for_colour(2, 2, SETTINGS, "settings")
-        display.key("c")
-        game.wait_for_colour(2, 2, CONTROLS, "controls")
+        game.wait_for(main_menu_shown, "the main menu")
+        open_level_set_management(display, game)
+        open_new_level_set_in_editor(display, game)
+        click_canvas(display, game.window, 200, 200)  # a stone block: unsaved changes
+        click_canvas(display, game.window, 576, 414)  # "TEST LEVEL"
+        wait_until(lambda: not in_level_editor(display, game.window), 10, "the level test")
+        display.key("Escape")  # the pause menu, then its "SETTINGS", then the controls
+        display.key("Down")
+        display.key("Return")
+        game.wait_for(menu_screen_shown, "settings")
+        display.key("Return")  # CONTROLS
+        time.sleep(0.5)
+        game.wait_for(menu_screen_shown, "controls")
         display.key("alt+F4")
-        # The screens step back to the editor, which asks instead of quitting.
-        game.wait_for_colour(640, 480, ASKING, "the editor's question")
-        check(pixel(display.screenshot(game.window), 2, 2) == LEVEL_EDITOR, "not back in the editor")
+        # The screens step back to the editor, which asks instead of quitting: its question veils the level.
+        wait_until(lambda: near(canvas_pixel(display, game.window, 1, 100), (230, 234, 242)), 10,
+                   "the editor's question")
         game.check_running()
-        display.key("y")
+        display.key("Return")  # "YES": save, then quit
         status = game.wait_exit()
         check(status == 0, "the game ended with status %d" % status)
     finally:
@@ -340,15 +410,31 @@ def case_screens(display):
     game = Game(display)
     try:
         game.find_window()
-        game.wait_for_colour(2, 2, MAIN_MENU, "the main menu")
-        steps = [("a", ABOUT), ("Escape", MAIN_MENU), ("s", SETTINGS), ("c", CONTROLS), ("Escape", SETTINGS),
-                 ("Escape", MAIN_MENU), ("Return", GAMEPLAY), ("s", SETTINGS), ("Escape", GAMEPLAY),
-                 ("Escape", MAIN_MENU), ("m", LEVEL_SET_MANAGEMENT),
-                 ("e", LEVEL_EDITOR), ("t", GAMEPLAY), ("Escape", LEVEL_EDITOR), ("Escape", LEVEL_SET_MANAGEMENT),
-                 ("Escape", MAIN_MENU)]
-        for key, colour in steps:
-            display.key(key)
-            game.wait_for_colour(2, 2, colour, "colour %s after %s" % (colour, key))
+        game.wait_for(main_menu_shown, "the main menu")
+        # The title test alone also sees play's colourful sidebar.
+        main_menu = ("the main menu", lambda image: main_menu_shown(image) and not gameplay_shown(image))
+        menu_screen = ("a menu screen", menu_screen_shown)
+        # The pause menu's "SETTINGS" is a detour back into the paused game; "END GAME" ends in the main menu.
+        gameplay = ("the gameplay screen", gameplay_shown)
+        # The main menu keeps its highlight between visits: PLAY, then ABOUT, SETTINGS, PLAY, MANAGE LEVELS.
+        steps = [(["Down", "Down", "Down", "Return"], menu_screen), (["Escape"], main_menu),
+                 (["Up", "Up", "Return"], menu_screen), (["Return"], menu_screen), (["Escape"], menu_screen),
+                 (["Escape"], main_menu), (["Up", "Return"], gameplay), (["Escape", "Down", "Return"], menu_screen),
+                 (["Escape"], gameplay), (["Escape", "Escape", "Up", "Return"], main_menu)]
+        for keys, (what, shown) in steps:
+            for key in keys:
+                display.key(key)
+            game.wait_for(shown, "%s after %s" % (what, " ".join(keys)))
+        # MANAGE LEVELS, a new set in the editor, and straight back: nothing was changed.
+        display.key("Down")
+        display.key("Down")
+        display.key("Return")
+        wait_until(lambda: in_level_set_management(display, game.window), 10, "level set management")
+        open_new_level_set_in_editor(display, game)
+        display.key("Escape")
+        wait_until(lambda: in_level_set_management(display, game.window), 10, "level set management again")
+        display.key("Escape")
+        game.wait_for(main_menu_shown, "the main menu")
         display.key("Escape")  # the main menu quits
         status = game.wait_exit()
         check(status == 0, "the game ended with status %d" % status)
@@ -403,14 +489,14 @@ def measure(display):
     game = Game(display)
     try:
         game.find_window()
-        game.wait_for_colour(640, 20, MAIN_MENU, "the main menu")
+        game.wait_for(main_menu_shown, "the main menu")
         time.sleep(1)
         before = cpu_seconds(game.process.pid)
         time.sleep(10)
         used = cpu_seconds(game.process.pid) - before
         print("still main menu: %.2f CPU seconds in 10 s = %.1f%% of one core" % (used, used * 10))
         display.key("Return")
-        game.wait_for_colour(2, 2, GAMEPLAY, "the animating screen")
+        game.wait_for(gameplay_shown, "the animating screen")
         before = cpu_seconds(game.process.pid)
         time.sleep(10)
         used = cpu_seconds(game.process.pid) - before
@@ -432,13 +518,15 @@ CASES = {
 }
 
 
-def main():
-    if len(sys.argv) != 2 or sys.argv[1] not in CASES:
-        print("usage: frame_e2e.py %s" % "|".join(CASES), file=sys.stderr)
+def main(cases=None):
+    """Runs the case named on the command line, each case a function of the Display."""
+    cases = CASES if cases is None else cases
+    if len(sys.argv) != 2 or sys.argv[1] not in cases:
+        print("usage: %s %s" % (os.path.basename(sys.argv[0]), "|".join(cases)), file=sys.stderr)
         return 2
     display = Display()
     try:
-        CASES[sys.argv[1]](display)
+        cases[sys.argv[1]](display)
     except Failure as failure:
         print("FAILED: %s" % failure, file=sys.stderr)
         return 1
@@ -446,6 +534,11 @@ def main():
         display.close()
     print("passed: %s" % sys.argv[1])
     return 0
+
+
+def run(cases, program=None):
+    """The same for another script's cases; the usage line names the script that runs."""
+    return main(cases)
 
 
 if __name__ == "__main__":

@@ -171,14 +171,13 @@ TEST(GLTextureAtlas, EntriesAndTextureOwnership) {
 
     GLTexture borrowed;
     GLTextureAtlas_setTexture(atlas, &borrowed);
-    EXPECT_EQ(atlas.texture, &borrowed);
-    EXPECT_FALSE(atlas.textureOwned);
+    EXPECT_EQ(atlas.texture.get(), &borrowed);
+    EXPECT_FALSE(atlas.texture.get_deleter().owned);
     GLTextureAtlas_setTexture(atlas, std::make_unique<GLTexture>());
-    EXPECT_TRUE(atlas.textureOwned);
-    EXPECT_NE(atlas.texture, &borrowed);
+    EXPECT_TRUE(atlas.texture.get_deleter().owned);
+    EXPECT_NE(atlas.texture.get(), &borrowed);
     GLTextureAtlas_setTexture(atlas, std::unique_ptr<GLTexture>());
     EXPECT_EQ(atlas.texture, nullptr);
-    EXPECT_FALSE(atlas.textureOwned);
 }
 
 TEST(GLTextureAtlas, QuadVerticesIndexesAndCounts) {

@@ -7,7 +7,7 @@
 #include "graphics/GLTextureAtlas.h"
 #include "graphics/GraphicsResourceTypes.h"
 #include "graphics/PNGImageIO.h"
-#include "graphics/ResourceManager.h"
+#include "framework/ResourceManager.h"
 
 #include "GLTestContext.h"
 #include "GraphicsTestSupport.h"
@@ -322,7 +322,7 @@ TEST_F(GraphicsGL, ResourceManagerLoadsTheFontChainAndReleasesItInOrder) {
     ASSERT_NE(font->atlas, nullptr);
     EXPECT_FALSE(font->atlasOwned);
     ASSERT_NE(font->atlas->texture, nullptr);
-    EXPECT_FALSE(font->atlas->textureOwned);
+    EXPECT_FALSE(font->atlas->texture.get_deleter().owned);
     EXPECT_EQ(font->atlas->texture->pixelWidth, 2u);
     GLuint textureName = font->atlas->texture->textureID;
     EXPECT_TRUE(glIsTexture(textureName));

@@ -1,5 +1,6 @@
 #include "input/InputController.h"
 #include "input/InputMap.h"
+#include "platform/KeyCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,6 @@ namespace {
 
 constexpr uint32_t XBOX_VENDOR = 0x045e;
 constexpr uint32_t XBOX_PRODUCT = 0x028e;
-constexpr uint32_t KEY_UP_ARROW = 82;
-constexpr uint32_t KEY_SPACE = 44;
-constexpr uint32_t KEY_Z = 29;
 
 class InputControllerTest : public ::testing::Test {
   protected:
@@ -46,35 +44,35 @@ class InputControllerTest : public ::testing::Test {
 using Events = std::vector<std::string>;
 
 TEST_F(InputControllerTest, OneKeyBoundToTwoActionsTriggersBothInBindingOrder) {
-    InputMap_bindKey(map, atom("up"), KEY_UP_ARROW);
-    InputMap_bindKey(map, atom("action"), KEY_UP_ARROW);
+    InputMap_bindKey(map, atom("up"), KEYCODE_UP);
+    InputMap_bindKey(map, atom("action"), KEYCODE_UP);
 
-    EXPECT_TRUE(InputController_keyDown(controller, KEY_UP_ARROW));
+    EXPECT_TRUE(InputController_keyDown(controller, KEYCODE_UP));
     EXPECT_EQ(takeEvents(), (Events{"down up", "down action"}));
-    EXPECT_TRUE(InputController_keyUp(controller, KEY_UP_ARROW));
+    EXPECT_TRUE(InputController_keyUp(controller, KEYCODE_UP));
     EXPECT_EQ(takeEvents(), (Events{"up up", "up action"}));
-    EXPECT_FALSE(InputController_keyDown(controller, KEY_SPACE)); // unbound key
+    EXPECT_FALSE(InputController_keyDown(controller, KEYCODE_SPACE)); // unbound key
     EXPECT_TRUE(events.empty());
 }
 
 TEST_F(InputControllerTest, ActionHeldByTwoKeysGoesDownOnceAndUpAtTheFirstRelease) {
-    InputMap_bindKey(map, atom("jump"), KEY_SPACE);
-    InputMap_bindKey(map, atom("jump"), KEY_Z);
+    InputMap_bindKey(map, atom("jump"), KEYCODE_SPACE);
+    InputMap_bindKey(map, atom("jump"), KEYCODE_Z);
 
-    EXPECT_TRUE(InputController_keyDown(controller, KEY_SPACE));
-    EXPECT_TRUE(InputController_keyDown(controller, KEY_Z)); // known action already held: true, no event
+    EXPECT_TRUE(InputController_keyDown(controller, KEYCODE_SPACE));
+    EXPECT_TRUE(InputController_keyDown(controller, KEYCODE_Z)); // known action already held: true, no event
     EXPECT_EQ(takeEvents(), Events{"down jump"});
-    EXPECT_TRUE(InputController_keyUp(controller, KEY_Z));
+    EXPECT_TRUE(InputController_keyUp(controller, KEYCODE_Z));
     EXPECT_EQ(takeEvents(), Events{"up jump"});
-    EXPECT_TRUE(InputController_keyUp(controller, KEY_SPACE)); // already released: true, no event
+    EXPECT_TRUE(InputController_keyUp(controller, KEYCODE_SPACE)); // already released: true, no event
     EXPECT_TRUE(events.empty());
 }
 
 TEST_F(InputControllerTest, BindingsOfOtherActionsAreIgnored) {
-    InputMap_bindKey(map, atom("menu"), KEY_SPACE);
+    InputMap_bindKey(map, atom("menu"), KEYCODE_SPACE);
     InputMap_bindButton(map, atom("menu"), XBOX_VENDOR, XBOX_PRODUCT, 3);
 
-    EXPECT_FALSE(InputController_keyDown(controller, KEY_SPACE));
+    EXPECT_FALSE(InputController_keyDown(controller, KEYCODE_SPACE));
     EXPECT_FALSE(InputController_gamepadButtonDown(controller, XBOX_VENDOR, XBOX_PRODUCT, 3));
     EXPECT_FALSE(InputController_triggerAction(controller, atom("menu")));
     EXPECT_FALSE(InputController_releaseAction(controller, atom("menu")));
@@ -83,8 +81,8 @@ TEST_F(InputControllerTest, BindingsOfOtherActionsAreIgnored) {
 
 TEST_F(InputControllerTest, WithoutMapOrBindingsNothingIsHandled) {
     InputController unmapped(nullptr, {"jump"});
-    EXPECT_FALSE(InputController_keyDown(unmapped, KEY_SPACE));
-    EXPECT_FALSE(InputController_keyUp(unmapped, KEY_SPACE));
+    EXPECT_FALSE(InputController_keyDown(unmapped, KEYCODE_SPACE));
+    EXPECT_FALSE(InputController_keyUp(unmapped, KEYCODE_SPACE));
     EXPECT_FALSE(InputController_gamepadButtonDown(unmapped, XBOX_VENDOR, XBOX_PRODUCT, 0));
     EXPECT_FALSE(InputController_gamepadAxisMoved(unmapped, XBOX_VENDOR, XBOX_PRODUCT, 0, 1.0f, 0.0f));
     EXPECT_FALSE(InputController_keyModifiersChanged(unmapped, 1));
@@ -92,7 +90,7 @@ TEST_F(InputControllerTest, WithoutMapOrBindingsNothingIsHandled) {
     // A map for the device that has axes but no buttons.
     InputMap_bindAxis(map, atom("left"), XBOX_VENDOR, XBOX_PRODUCT, 0, -0.5f, -0.375f);
     EXPECT_FALSE(InputController_gamepadButtonDown(controller, XBOX_VENDOR, XBOX_PRODUCT, 0));
-    EXPECT_FALSE(InputController_keyDown(controller, KEY_SPACE));
+    EXPECT_FALSE(InputController_keyDown(controller, KEYCODE_SPACE));
 }
 
 TEST_F(InputControllerTest, ButtonsActOnlyForTheirDevice) {
@@ -179,9 +177,9 @@ TEST_F(InputControllerTest, ModifierBindingsFollowNewlySetAndClearedBits) {
 }
 
 TEST_F(InputControllerTest, ResetReleasesEverythingWithoutEvents) {
-    InputMap_bindKey(map, atom("jump"), KEY_SPACE);
+    InputMap_bindKey(map, atom("jump"), KEYCODE_SPACE);
     InputMap_bindKeyModifier(map, atom("action"), 0x01);
-    InputController_keyDown(controller, KEY_SPACE);
+    InputController_keyDown(controller, KEYCODE_SPACE);
     InputController_keyModifiersChanged(controller, 0x01);
     takeEvents();
 
@@ -192,7 +190,7 @@ TEST_F(InputControllerTest, ResetReleasesEverythingWithoutEvents) {
         EXPECT_FALSE(entry.triggered) << entry.action;
     }
     // The held inputs act afresh.
-    InputController_keyDown(controller, KEY_SPACE);
+    InputController_keyDown(controller, KEYCODE_SPACE);
     InputController_keyModifiersChanged(controller, 0x01);
     EXPECT_EQ(takeEvents(), (Events{"down jump", "down action"}));
 }
@@ -230,9 +228,9 @@ struct CountingController : InputController {
 
 TEST_F(InputControllerTest, RawInputGoesThroughTheTriggerOperation) {
     CountingController counting(&map, {"jump"});
-    InputMap_bindKey(map, atom("jump"), KEY_SPACE);
+    InputMap_bindKey(map, atom("jump"), KEYCODE_SPACE);
     InputMap_bindButton(map, atom("jump"), XBOX_VENDOR, XBOX_PRODUCT, 0);
-    InputController_keyDown(counting, KEY_SPACE);
+    InputController_keyDown(counting, KEYCODE_SPACE);
     InputController_gamepadButtonDown(counting, XBOX_VENDOR, XBOX_PRODUCT, 0);
     EXPECT_EQ(counting.triggers, 2);
 }

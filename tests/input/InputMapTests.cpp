@@ -3,6 +3,7 @@
 #include "data/DataSerializationContext.h"
 #include "data/JSONDeserializationContext.h"
 #include "data/JSONSerializationContext.h"
+#include "platform/KeyCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,8 @@ InputMap defaultMap() {
     const struct {
         const char* action;
         int32_t key;
-    } keys[] = {{"left", 80}, {"right", 79},  {"down", 81}, {"up", 82},
-                {"jump", 44}, {"action", 82}, {"pause", 19}};
+    } keys[] = {{"left", KEYCODE_LEFT},  {"right", KEYCODE_RIGHT}, {"down", KEYCODE_DOWN}, {"up", KEYCODE_UP},
+                {"jump", KEYCODE_SPACE}, {"action", KEYCODE_UP},   {"pause", KEYCODE_P}};
     for (const auto& key : keys) {
         InputMap_bindKey(map, atom(key.action), key.key);
     }
@@ -91,7 +92,7 @@ std::vector<std::string> without(std::vector<std::string> lines, const std::vect
 TEST(InputMap, BindingAPairAgainChangesNothingButAnAxisThresholds) {
     InputMap map = defaultMap();
     const std::vector<std::string> before = describe(map);
-    InputMap_bindKey(map, atom("up"), 82);
+    InputMap_bindKey(map, atom("up"), KEYCODE_UP);
     InputMap_bindButton(map, atom("jump"), XBOX_VENDOR, XBOX_PRODUCT, 0);
     InputMap_bindAxis(map, atom("left"), XBOX_VENDOR, XBOX_PRODUCT, 0, -0.5f, -0.375f);
     InputMap_bindKey(map, nullptr, 5);
@@ -127,8 +128,8 @@ TEST(InputMap, UnbindOperationsRemoveExactlyTheirBindingsAndKeepTheOrder) {
         std::vector<std::string> removed;
     };
     const std::vector<Case> cases = {
-        {"unbindKey", [](InputMap& m) { InputMap_unbindKey(m, atom("up"), 82); }, {"key up 82"}},
-        {"unbindKey absent", [](InputMap& m) { InputMap_unbindKey(m, atom("up"), 80); }, {}},
+        {"unbindKey", [](InputMap& m) { InputMap_unbindKey(m, atom("up"), KEYCODE_UP); }, {"key up 82"}},
+        {"unbindKey absent", [](InputMap& m) { InputMap_unbindKey(m, atom("up"), KEYCODE_LEFT); }, {}},
         {"unbindButton",
          [](InputMap& m) { InputMap_unbindButton(m, atom("jump"), DS4_VENDOR, DS4_PRODUCT, 1); },
          {"button 54c:5c4 jump 1"}},
@@ -279,7 +280,7 @@ TEST(InputMapSerialization, SurvivesARoundTripThroughDataValuesAndJSON) {
 
 TEST(InputMapSerialization, WritesTheSavedLayout) {
     InputMap map;
-    InputMap_bindKey(map, atom("jump"), 44);
+    InputMap_bindKey(map, atom("jump"), KEYCODE_SPACE);
     InputMap_bindButton(map, atom("jump"), XBOX_VENDOR, XBOX_PRODUCT, 0);
     InputMap_bindAxis(map, atom("left"), XBOX_VENDOR, XBOX_PRODUCT, 0, -0.5f, -0.375f);
     EXPECT_EQ(serializeToJSON(map),

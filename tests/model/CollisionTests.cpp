@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdio>
 #include <random>
+#include <thread>
 
 #include "PhysicsTestSupport.h"
 #include "framework/AutoFreePool.h"
@@ -155,7 +158,7 @@ struct PushFixture : ::testing::Test {
     std::unique_ptr<PlayerModel> player = PlayerModel_create(*level);
     void SetUp() override {
         AudioManager_clearPlayedSounds();
-        touchedBlocks_clear();
+        touchedBlocks_clear(*player);
     }
     void TearDown() override { AutoFreePool_empty(); }
 };
@@ -245,17 +248,17 @@ TEST_F(PushFixture, ThePlayerRecordsWhatItRunsInto) {
     player->tileY = 10;
     // The wall is 0 pixels away: nothing to move, but it is touched.
     EXPECT_EQ(pushBlock(*level, *player, 1, nullptr, DIRECTION_LEFT, true, 2.0f), 0.0f);
-    ASSERT_EQ(numberOfTouchedBlocks, 1);
-    EXPECT_EQ(touchedBlocks[0].tileX, 5);
-    EXPECT_EQ(touchedBlocks[0].tileY, 10);
+    ASSERT_EQ(player->numberOfTouchedBlocks, 1);
+    EXPECT_EQ(player->touchedBlocks[0].tileX, 5);
+    EXPECT_EQ(player->touchedBlocks[0].tileY, 10);
 }
 
 TEST_F(PushFixture, TouchedBlockListHoldsFifty) {
     const Block& stone = blockAt(*level, 0, 29);
     for (int32_t index = 0; index < TOUCHED_BLOCKS_MAX + 5; index++) {
-        touchedBlocks_append(stone);
+        touchedBlocks_append(*player, stone);
     }
-    EXPECT_EQ(numberOfTouchedBlocks, TOUCHED_BLOCKS_MAX);
+    EXPECT_EQ(player->numberOfTouchedBlocks, TOUCHED_BLOCKS_MAX);
 }
 
 TEST_F(PushFixture, CarryingOffsetZeroMovesEachRiderOncePerDirection) {
@@ -350,10 +353,10 @@ TEST_F(PushFixture, MovedBlocksAreFoundWhereTheyAre) {
     }
     PhysicsScope scope(*level, *player, 1);
     const auto listAt = [&](bool linear, int32_t column, int32_t row) {
-        PhysicsScope_setLinearSearch(linear);
+        PhysicsScope_setLinearSearch(*player, linear);
         Block* found[BLOCK_REF_COUNT_MAX];
         const int32_t count = PhysicsScope_freeBlocksAtTile(scope, column, row, found);
-        PhysicsScope_setLinearSearch(false);
+        PhysicsScope_setLinearSearch(*player, false);
         return std::vector<Block*>(found, found + count);
     };
     for (int32_t move = 0; move < 400; move++) {
@@ -374,6 +377,102 @@ TEST_F(PushFixture, MovedBlocksAreFoundWhereTheyAre) {
             }
         }
     }
+}
+
+// A wall of loose blocks laid like bricks: pushable columns standing on the floor alternate with floating
+// columns hanging from the water's surface half a tile higher, so that every block but the lowest touches
+// two blocks of the next column. The player walks right into it from column 1.
+std::unique_ptr<LevelModel> brickWall(int32_t firstColumn, int32_t lastColumn) {
+    std::unique_ptr<LevelModel> level = makeLevel(1, 28);
+    constexpr int32_t topRow = 21;
+    setWater(*level, static_cast<float>(LEVEL_PIXEL_HEIGHT - (TILE_SIZE * topRow - HALF_TILE_SIZE)));
+    for (int32_t column = firstColumn; column <= lastColumn; column++) {
+        const bool floating = (column - firstColumn) % 2 == 1;
+        for (int32_t row = topRow; row < LEVEL_HEIGHT - 1; row++) {
+            Block& block = place(*level, column, row, floating ? BLOCK_TYPE_FLOATING : BLOCK_TYPE_PUSHABLE);
+            if (floating) {
+                block.y -= HALF_TILE_SIZE;
+            }
+        }
+    }
+    return level;
+}
+
+// Every free block's position and heading, and the player's position, bit for bit.
+uint64_t fingerprint(const LevelModel& level, const PlayerModel& player) {
+    uint64_t hash = 14695981039346656037ull;
+    const auto mix = [&hash](uint32_t value) {
+        for (int32_t byte = 0; byte < 4; byte++) {
+            hash = (hash ^ ((value >> (8 * byte)) & 0xffu)) * 1099511628211ull;
+        }
+    };
+    for (const Block& block : level.blocks) {
+        if (BlockType_isFreeMoving(block.type)) {
+            mix(std::bit_cast<uint32_t>(block.x));
+            mix(std::bit_cast<uint32_t>(block.y));
+            mix(static_cast<uint32_t>(block.direction));
+        }
+    }
+    mix(std::bit_cast<uint32_t>(player.x));
+    mix(std::bit_cast<uint32_t>(player.y));
+    return hash;
+}
+
+TEST(Collision, PushingIntoABrickWallCostsWhatItReaches) {
+    // The expected values are what walking every path of the pushes gave: the narrow wall after two
+    // seconds, the wide one (about 2 s per step that way) after 40 steps.
+    struct WallCase {
+        int32_t lastColumn;
+        int32_t steps;
+        float playerX;
+        int32_t column; // whose lowest block is checked
+        float bottomX;  // where that block's centre is then
+        uint64_t fingerprint;
+    };
+    const WallCase cases[] = {
+        {12, 120, 115.25f, 3, 127.25f, 0x8f2e7a7164751774ull},
+        {28, 40, 55.25f, 28, 467.25f, 0x75f8549f3bb1353full},
+    };
+    for (const WallCase& wall : cases) {
+        const std::unique_ptr<LevelModel> level = brickWall(3, wall.lastColumn);
+        const ReplayTrace run = runReplay(*level, "0 +right\n", wall.steps);
+        ASSERT_EQ(run.steps.size(), static_cast<size_t>(wall.steps)) << "wall to column " << wall.lastColumn;
+        EXPECT_EQ(run.player().x, wall.playerX) << "wall to column " << wall.lastColumn;
+        EXPECT_EQ(blockAt(run.level(), wall.column, LEVEL_HEIGHT - 2).x, wall.bottomX)
+            << "wall to column " << wall.lastColumn;
+        EXPECT_EQ(fingerprint(run.level(), run.player()), wall.fingerprint)
+            << "wall to column " << wall.lastColumn;
+        EXPECT_EQ(run.countSound("land"), 0);
+    }
+}
+
+// Each simulation keeps its state in its own level and player, so two can run at once (a solver uses
+// both cores): both threads end exactly where the same run alone ends.
+TEST(Collision, TwoSimulationsRunAtOnce) {
+    const std::unique_ptr<LevelModel> wall = brickWall(3, 28);
+    const auto run = [&wall](uint64_t& result) {
+        std::unique_ptr<LevelModel> level = LevelModel_copy(*wall);
+        std::unique_ptr<PlayerModel> player = PlayerModel_create(*level);
+        player->standingBlock = &blockAt(*level, 1, LEVEL_HEIGHT - 1); // on the floor from the start
+        PlayerModel_startMovingRight(*player);
+        int32_t tick = 0;
+        for (int32_t step = 0; step < 200; step++) {
+            PlayerModel_step(*player, tick);
+        }
+        result = fingerprint(*level, *player);
+    };
+    AudioManager_clearPlayedSounds();
+    uint64_t alone = 0;
+    run(alone);
+    uint64_t first = 0;
+    uint64_t second = 0;
+    std::thread one(run, std::ref(first));
+    std::thread other(run, std::ref(second));
+    one.join();
+    other.join();
+    EXPECT_EQ(first, alone);
+    EXPECT_EQ(second, alone);
+    EXPECT_TRUE(AudioManager_playedSounds().empty()); // nothing here plays a sound, so nothing is shared
 }
 
 } // namespace

@@ -59,14 +59,12 @@ TEST(PhysicsReview, IndexedSearchesMatchTheLevelModelOverWholeRuns) {
         }
         auto indexed = ReplayRunner_create(*level, replay);
         auto linear = ReplayRunner_create(*level, replay);
+        PhysicsScope_setLinearSearch(*linear->player, true);
         int32_t firstDifference = -1;
         testing::internal::CaptureStdout(); // crowded tiles warn
         for (int32_t step = 0; step < 300 && indexed->outcome == REPLAY_OUTCOME_NONE; step++) {
-            PhysicsScope_setLinearSearch(false);
             ReplayRunner_step(*indexed);
-            PhysicsScope_setLinearSearch(true);
             ReplayRunner_step(*linear);
-            PhysicsScope_setLinearSearch(false);
             if (!sameState(*indexed, *linear)) {
                 firstDifference = step;
                 break;

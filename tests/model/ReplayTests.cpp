@@ -116,11 +116,10 @@ TEST(Replay, EventsApplyAfterTheirStepCount) {
 TEST(Replay, SetsUpThePlayerAsALevelStart) {
     auto level = makeLevel(5, 10);
     place(*level, 5, 11, BLOCK_TYPE_STONE);
-    touchedBlocks_append(level->blocks[0]);
     Replay replay;
     std::unique_ptr<ReplayRunner> runner = ReplayRunner_create(*level, replay);
     EXPECT_EQ(runner->player->standingBlock, &runner->level->blocks[5 + 32 * 11]);
-    EXPECT_EQ(numberOfTouchedBlocks, 0);
+    EXPECT_EQ(runner->player->numberOfTouchedBlocks, 0);
     EXPECT_NE(runner->level.get(), level.get());
 
     // Above something that is not solid at tick 0, or in the bottom row, nothing is stood on.

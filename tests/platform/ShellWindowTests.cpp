@@ -205,7 +205,7 @@ TEST_F(ShellWindowTest, HeldKeyRepeatsWithoutKeyUpsInBetween) {
         GTEST_SKIP() << "no XTEST extension to hold a key down";
     }
     XTestFakeKeyEvent(display, X_A, True, CurrentTime);
-    XSync(display, False);
+    XSync(display, True); // the server's own press is stood in for by the events handed in below
     key(KeyPress, X_A, 0);
     for (int i = 0; i < 2; i++) {
         key(KeyRelease, X_A, 0); // the server's auto-repeat pair while the key is still down
@@ -216,6 +216,36 @@ TEST_F(ShellWindowTest, HeldKeyRepeatsWithoutKeyUpsInBetween) {
     key(KeyRelease, X_A, 0);
     XSync(display, True);
     EXPECT_EQ(reports, (Lines{"down 4 0", "down 4 0 repeat", "down 4 0 repeat", "up 4 0"}));
+}
+
+TEST_F(ShellWindowTest, KeyStruckAgainBeforeItsReleaseIsHandledIsNoRepeat) {
+    Display* display = Shell_getDisplay();
+    int eventBase, errorBase, major, minor;
+    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+        GTEST_SKIP() << "no XTEST extension to hold a key down";
+    }
+    key(KeyPress, X_A, 0);
+    // By the time the release is handled the key is down again, and its second press waits in the queue
+    // with a later time: two taps, not auto-repeat.
+    XTestFakeKeyEvent(display, X_A, True, CurrentTime);
+    XSync(display, False);
+    XEvent second = event(KeyPress);
+    second.xkey.keycode = X_A;
+    second.xkey.time = 2000;
+    second.xkey.root = DefaultRootWindow(display);
+    XPutBackEvent(display, &second);
+    XEvent release = event(KeyRelease);
+    release.xkey.keycode = X_A;
+    release.xkey.time = 1900;
+    Shell_handleEvent(release);
+    XEvent queued;
+    XNextEvent(display, &queued);
+    Shell_handleEvent(queued);
+    XTestFakeKeyEvent(display, X_A, False, CurrentTime);
+    XSync(display, False);
+    key(KeyRelease, X_A, 0);
+    XSync(display, True);
+    EXPECT_EQ(reports, (Lines{"down 4 0", "up 4 0", "down 4 0", "up 4 0"}));
 }
 
 TEST_F(ShellWindowTest, WheelScrollsAndButtonsCountFromZero) {

@@ -10,7 +10,7 @@
 #include "graphics/GLTextureAtlas.h"
 #include "graphics/GraphicsResourceTypes.h"
 #include "graphics/PNGImageIO.h"
-#include "graphics/ResourceManager.h"
+#include "framework/ResourceManager.h"
 
 #include <gtest/gtest.h>
 

@@ -314,6 +314,48 @@ TEST_F(SessionTest, ReplacingWritesTheImportedFile) {
     EXPECT_EQ(reread->levelCount, 2u);
 }
 
+// A set that is being played (or was, after a test) and then deleted must not stay the session's active
+// set; under AddressSanitizer a read through the old pointer fails this test.
+TEST_F(SessionTest, DeletingTheActiveSetRepointsPlay) {
+    auto session = createSession();
+    for (const char* name : {"A", "B"}) {
+        auto set = setNamed(name);
+        GameSession_addLevelSet(*session, set);
+    }
+    session->selectedLevelSetIndex = 5;
+    session->activeLevelSet = session->levelSets[5].get();
+    session->activeLevelIndex = 0;
+    GameSession_deleteLevelSet(*session, 5);
+    ASSERT_NE(session->activeLevelSet, nullptr);
+    EXPECT_EQ(session->activeLevelSet, session->levelSets[session->selectedLevelSetIndex].get());
+    EXPECT_EQ(session->activeLevelSet->name, "A");
+    EXPECT_EQ(session->activeLevelSet->levelCount, 1u);
+
+    // Deleting another set leaves play alone.
+    auto other = setNamed("C");
+    GameSession_addLevelSet(*session, other);
+    LevelSetModel* playing = session->activeLevelSet;
+    GameSession_deleteLevelSet(*session, 5);
+    EXPECT_EQ(session->activeLevelSet, playing);
+}
+
+TEST_F(SessionTest, AFailedReplacementKeepsTheSavedSet) {
+    auto session = createSession();
+    auto set = setNamed("Mine");
+    GameSession_addLevelSet(*session, set);
+    session->activeLevelSet = session->levelSets[4].get();
+    // A folder where the file should be: the write cannot succeed, whoever runs the test.
+    const std::string path = supportPath() + "/Mine.lvl";
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    auto replacement = setNamed("Mine");
+    LevelSetModel_addLevelAtIndex(*replacement, LevelModel_create(), 1);
+    EXPECT_FALSE(GameSession_replaceLevelSetAtIndex(*session, 4, std::move(replacement)));
+    EXPECT_EQ(session->levelSets[4]->levelCount, 1u);
+    EXPECT_EQ(session->activeLevelSet, session->levelSets[4].get());
+    rmdir(path.c_str());
+}
+
 struct ChangeLog {
     std::vector<DataValueType> previousTypes;
     std::vector<bool> previousBooleans;

@@ -3,6 +3,9 @@
 #include "AssetImage.h"
 #include "AssetText.h"
 
+#include "data/JSONSerializationContext.h"
+#include "graphics/GLTextureAtlas.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -572,20 +575,27 @@ struct AtlasEntry {
     int x, y, w, h; // pixel rectangle, picture rows from the top
 };
 
-// Texture coordinates count rows from the bottom, because images are uploaded flipped.
-std::string atlasJSON(const std::string& textureName, const std::vector<AtlasEntry>& entries, int width,
-                      int height) {
-    std::string out = "{\n    \"format_version\": 1,\n    \"texture_name\": " + jsonString(textureName) +
-                      ",\n    \"entries\": {";
-    for (size_t i = 0; i < entries.size(); i++) {
-        const AtlasEntry& e = entries[i];
-        out += (i == 0 ? "\n" : ",\n");
-        out += "        " + jsonString(e.key) + ": {\"left\": " + formatNumber(double(e.x) / width) +
-               ", \"right\": " + formatNumber(double(e.x + e.w) / width) +
-               ", \"bottom\": " + formatNumber(double(height - e.y - e.h) / height) +
-               ", \"top\": " + formatNumber(double(height - e.y) / height) + "}";
+// Texture coordinates count rows from the bottom, because images are uploaded flipped. The metadata is
+// written by the atlas itself, so that the file is exactly what the game's reader expects.
+bool writeAtlasFile(const std::string& path, const std::string& textureName,
+                    const std::vector<AtlasEntry>& entries, int width, int height) {
+    auto atlas = GLTextureAtlas_create();
+    atlas->textureName = textureName;
+    for (const AtlasEntry& e : entries) {
+        GLTextureAtlas_setEntry(*atlas, e.key.c_str(), static_cast<float>(double(e.x) / width),
+                                static_cast<float>(double(e.x + e.w) / width),
+                                static_cast<float>(double(height - e.y - e.h) / height),
+                                static_cast<float>(double(height - e.y) / height));
     }
-    return out + "\n    }\n}\n";
+    auto context = JSONSerializationContext_create();
+    GLTextureAtlas_serialize(*atlas, *context);
+    std::optional<std::string> text =
+        JSONSerializationContext_writeToString(*context, JSON_EMIT_INDENTED, nullptr, nullptr);
+    if (!text.has_value()) {
+        std::fprintf(stderr, "Error: could not write the atlas metadata %s\n", path.c_str());
+        return false;
+    }
+    return writeTextFile(path, *text + "\n");
 }
 
 // Copies a sprite into the sheet with its edge pixels repeated one pixel outwards, so that sampling
@@ -701,8 +711,8 @@ bool buildFont(const PixelFont& font, const std::string& outDir) {
     return AssetImage_writePNG(image, outDir + "/pixelfont.png") &&
            writeTextFile(outDir + "/pixelfont_texture.json",
                          textureJSON("pixelfont.png", "GL_CLAMP_TO_EDGE")) &&
-           writeTextFile(outDir + "/pixelfont_atlas.json",
-                         atlasJSON("pixelfont_texture.json", entries, width, height)) &&
+           writeAtlasFile(outDir + "/pixelfont_atlas.json", "pixelfont_texture.json", entries, width,
+                          height) &&
            writeTextFile(outDir + "/pixelfont.json", json);
 }
 
@@ -786,8 +796,8 @@ bool ArtBuilder_build(const std::string& artDir, const std::string& outDir,
     }
     if (!AssetImage_writePNG(layout.sheet, outDir + "/sprites.png") ||
         !writeTextFile(outDir + "/sprites.json", textureJSON("sprites.png", "GL_CLAMP_TO_EDGE")) ||
-        !writeTextFile(outDir + "/sprite_atlas.json",
-                       atlasJSON("sprites.json", layout.entries, layout.sheet.width, layout.sheet.height)) ||
+        !writeAtlasFile(outDir + "/sprite_atlas.json", "sprites.json", layout.entries, layout.sheet.width,
+                        layout.sheet.height) ||
         !buildFont(font, outDir) || !AssetImage_writePNG(background, outDir + "/splash_background.png") ||
         !writeTextFile(outDir + "/splash_background.json",
                        textureJSON("splash_background.png", "GL_REPEAT")) ||

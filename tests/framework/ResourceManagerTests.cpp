@@ -1,4 +1,4 @@
-#include "graphics/ResourceManager.h"
+#include "framework/ResourceManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "session/Preferences.h"
+#include "data/Preferences.h"
 
 #include "framework/StringUtilities.h"
 

@@ -1,0 +1,27 @@
+#pragma once
+// The game frame in its 1280 by 960 window on the current X display, built once per benchmark program.
+
+#include "app/Target.h"
+#include "platform/ShellInternal.h"
+
+// Opens the window and builds the frame on the first call; false when there is no X display.
+inline bool FrameBench_setUp() {
+    static bool frameReady = false;
+    if (frameReady) {
+        return true;
+    }
+    if (!Shell_openDisplay()) {
+        return false;
+    }
+    WindowConfiguration configuration;
+    GLXTarget_configure(0, nullptr, &configuration);
+    configuration.width = 1280;
+    configuration.height = 960;
+    if (!Shell_createWindow(configuration)) {
+        return false;
+    }
+    Target_initFrame(true);
+    Target_resized(1280, 960);
+    frameReady = true;
+    return true;
+}

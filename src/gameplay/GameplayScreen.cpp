@@ -1,0 +1,700 @@
+#include "gameplay/GameplayScreen.h"
+
+#include <cmath>
+
+#include "audio/AudioManager.h"
+#include "framework/Atom.h"
+#include "framework/ScreenManager.h"
+#include "gameplay/GameplayView.h"
+#include "graphics/GLBitmapFont.h"
+#include "framework/ResourceManager.h"
+#include "input/Gamepad.h"
+#include "model/LevelPlay.h"
+#include "platform/KeyCodes.h"
+#include "platform/ScreenEvents.h"
+#include "platform/Shell.h"
+#include "session/GameSession.h"
+#include "ui/StreamDraw.h"
+
+namespace {
+
+double (*timeSource)() = Shell_getCurrentTime;
+
+const char* const ACTION_NAMES[] = {"left", "right", "down", "up", "jump", "action", "pause"};
+const char* const PAUSE_ITEMS[GAMEPLAY_PAUSE_ITEM_COUNT] = {"RESUME", "SETTINGS", "RETRY LEVEL", "END GAME"};
+constexpr float LEVEL_TOP_WATER = static_cast<float>(LEVEL_PIXEL_HEIGHT);
+
+struct Actions {
+    Atom left, right, down, up, jump, action, pause;
+};
+
+const Actions& actions() {
+    static const Actions atoms = {
+        Atom_fromString("left"), Atom_fromString("right"),  Atom_fromString("down"), Atom_fromString("up"),
+        Atom_fromString("jump"), Atom_fromString("action"), Atom_fromString("pause")};
+    return atoms;
+}
+
+double now() {
+    return timeSource();
+}
+
+bool playMusicPreference(const GameplayScreen& screen) {
+    return Preferences_getBoolean(*screen.session->preferences, "play_music", true);
+}
+
+bool hasNextLevel(const GameplayScreen& screen) {
+    return screen.levelIndex + 1 < screen.levelSet->levelCount;
+}
+
+void transition(GameplayScreen& screen, const char* name) {
+    ScreenManager_transition(*screen.screenManager, name);
+    Shell_redisplay();
+}
+
+void releaseAction(GameplayScreen& screen, Atom action) {
+    InputController_releaseAction(*screen.inputController, action);
+}
+
+void initLevel(GameplayScreen& screen) {
+    std::unique_ptr<LevelModel> level = LevelSetModel_copyLevelAtIndex(*screen.levelSet, screen.levelIndex);
+    if (!level) {
+        // Only a set emptied behind the screen's back gets here; an empty level keeps play going.
+        level = LevelModel_create();
+    }
+    std::unique_ptr<PlayerModel> player = LevelPlay_start(*level);
+    if (screen.player) {
+        player->lives = screen.player->lives;
+        player->score = screen.player->score;
+    }
+    player->fade = 0;
+    player->fadeRising = true;
+    screen.tickCount = 0;
+    // The old player points into the old level: both go together.
+    screen.player = std::move(player);
+    screen.level = std::move(level);
+}
+
+void startPlaying(GameplayScreen& screen) {
+    if (screen.state != GAMEPLAY_STATE_READY) {
+        return;
+    }
+    screen.state = GAMEPLAY_STATE_PLAYING;
+    screen.player->fade = 255;
+    if (playMusicPreference(screen) && !AudioManager_isMusicPlaying()) {
+        AudioManager_startMusic("music.ogg");
+    }
+}
+
+void die(GameplayScreen& screen) {
+    AudioManager_stopMusic();
+    if (screen.session->testingLevel) {
+        AudioManager_play("die");
+        transition(screen, "level_test_ended");
+        return;
+    }
+    screen.player->lives--;
+    AudioManager_play(screen.player->lives < 0 ? "game_over" : "die");
+    screen.deathCountdown = GAMEPLAY_DEATH_STEPS;
+    screen.state = GAMEPLAY_STATE_DYING;
+}
+
+void pause(GameplayScreen& screen) {
+    screen.paused = true;
+    screen.selectedPauseItem = 0;
+    if (screen.runLoop) {
+        FixedIntervalRunLoop_pause(*screen.runLoop);
+    }
+    AudioManager_pauseMusic();
+    Shell_setCursorVisible(true);
+    Shell_redisplay();
+}
+
+void resume(GameplayScreen& screen) {
+    InputController_releaseAction(*screen.inputController, actions().jump);
+    InputController_releaseAction(*screen.inputController, actions().action);
+    screen.paused = false;
+    screen.lastDrawTime = now();
+    if (screen.runLoop) {
+        FixedIntervalRunLoop_resume(*screen.runLoop);
+    }
+    AudioManager_resumeMusic();
+    Shell_redisplay();
+    if (Shell_isFullScreen()) {
+        Shell_setCursorVisible(false);
+    }
+}
+
+void choosePauseItem(GameplayScreen& screen, int32_t item) {
+    switch (item) {
+    case 0:
+        resume(screen);
+        break;
+    case 1:
+        // A detour: the game stays paused and everything is kept for the way back.
+        screen.session->settingsFromGame = true;
+        releaseAction(screen, actions().jump);
+        transition(screen, "settings");
+        break;
+    case 2:
+    case 3:
+        if (!GameplayScreen_hasFullPauseMenu(screen)) {
+            break;
+        }
+        resume(screen);
+        startPlaying(screen);
+        if (item == 3) {
+            screen.player->lives = 0; // so that this death ends the game
+        }
+        die(screen);
+        break;
+    default:
+        break;
+    }
+}
+
+int32_t waterBonusStep(float waterSpeed) {
+    if (waterSpeed < 1.0f) {
+        return 2;
+    }
+    return 2 * static_cast<int16_t>(std::trunc(static_cast<double>(waterSpeed) + 0.5));
+}
+
+bool bonusRunning(const LevelModel& level) {
+    return level.waterSpeed > 0.0f && level.waterLevel < LEVEL_TOP_WATER;
+}
+
+void stepLevelComplete(GameplayScreen& screen) {
+    LevelModel& level = *screen.level;
+    if (bonusRunning(level)) {
+        level.waterLevel = std::fmin(level.waterLevel + GAMEPLAY_BONUS_WATER_STEP, LEVEL_TOP_WATER);
+        screen.player->score += waterBonusStep(level.waterSpeed);
+        return;
+    }
+    screen.player->score += screen.player->levelPoints;
+    if (hasNextLevel(screen)) {
+        GameplayView_beginLevelTransition(*screen.view);
+        screen.levelIndex++;
+        initLevel(screen);
+        screen.state = GAMEPLAY_STATE_LEVEL_TRANSITION;
+        screen.transitionCountdown = GAMEPLAY_TRANSITION_STEPS;
+        return;
+    }
+    releaseAction(screen, actions().jump);
+    transition(screen, "game_over");
+}
+
+void topReached(GameplayScreen& screen) {
+    const bool next = hasNextLevel(screen);
+    if (screen.session->testingLevel) {
+        AudioManager_stopMusic();
+        AudioManager_play(next ? "finish_level" : "finish_level_set");
+        releaseAction(screen, actions().jump);
+        transition(screen, "level_test_ended");
+        return;
+    }
+    if (next) {
+        AudioManager_play("finish_level");
+    } else {
+        AudioManager_stopMusic();
+        AudioManager_play("finish_level_set");
+    }
+    screen.state = GAMEPLAY_STATE_LEVEL_COMPLETE;
+}
+
+void step(void* context) {
+    GameplayScreen& screen = *static_cast<GameplayScreen*>(context);
+    if (screen.paused) {
+        return;
+    }
+    PlayerModel& player = *screen.player;
+    switch (screen.state) {
+    case GAMEPLAY_STATE_READY:
+        if (player.fadeRising) {
+            player.fade += GAMEPLAY_FADE_STEP;
+            if (player.fade > 255) {
+                player.fade = 255;
+                player.fadeRising = false;
+            }
+        } else {
+            player.fade -= GAMEPLAY_FADE_STEP;
+            if (player.fade < 0) {
+                player.fade = 0;
+                player.fadeRising = true;
+            }
+        }
+        break;
+    case GAMEPLAY_STATE_PLAYING:
+        switch (LevelPlay_step(player, screen.tickCount)) {
+        case PLAYER_STEP_OUTCOME_TOP_REACHED:
+            topReached(screen);
+            break;
+        case PLAYER_STEP_OUTCOME_FELL_OUT:
+        case PLAYER_STEP_OUTCOME_KILLED:
+            die(screen);
+            break;
+        default:
+            break;
+        }
+        break;
+    case GAMEPLAY_STATE_DYING:
+        if (screen.deathCountdown > 0) {
+            screen.deathCountdown--;
+            player.fade = player.fade > GAMEPLAY_FADE_STEP ? player.fade - GAMEPLAY_FADE_STEP : 0;
+        } else if (player.lives < 0) {
+            releaseAction(screen, actions().jump);
+            transition(screen, "game_over");
+        } else {
+            initLevel(screen);
+            screen.state = GAMEPLAY_STATE_READY;
+        }
+        break;
+    case GAMEPLAY_STATE_LEVEL_COMPLETE:
+        stepLevelComplete(screen);
+        break;
+    case GAMEPLAY_STATE_LEVEL_TRANSITION:
+        if (screen.transitionCountdown > 0) {
+            screen.transitionCountdown--;
+        } else {
+            screen.state = GAMEPLAY_STATE_READY;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool actionDown(Atom, void* eventData, void* context) {
+    GameplayScreen& screen = *static_cast<GameplayScreen*>(context);
+    const Atom action = static_cast<Atom>(eventData);
+    const Actions& atoms = actions();
+    if (!screen.player) {
+        return false;
+    }
+    if (action == atoms.pause) {
+        screen.paused ? resume(screen) : pause(screen);
+        return true;
+    }
+    if (screen.paused) {
+        const int32_t count = GameplayScreen_hasFullPauseMenu(screen) ? GAMEPLAY_PAUSE_ITEM_COUNT : 2;
+        if (action == atoms.down) {
+            screen.selectedPauseItem = (screen.selectedPauseItem + 1) % count;
+        } else if (action == atoms.up) {
+            screen.selectedPauseItem = (screen.selectedPauseItem + count - 1) % count;
+        } else if (action == atoms.jump) {
+            choosePauseItem(screen, screen.selectedPauseItem);
+            return true;
+        } else if (action == atoms.action) {
+            resume(screen);
+            return true;
+        } else if (action != atoms.left && action != atoms.right) {
+            return false;
+        }
+        Shell_redisplay();
+        return true;
+    }
+    PlayerModel& player = *screen.player;
+    if (action == atoms.jump && screen.state == GAMEPLAY_STATE_LEVEL_COMPLETE &&
+        bonusRunning(*screen.level)) {
+        // The rest of the bonus at once.
+        LevelModel& level = *screen.level;
+        const float factor =
+            level.waterSpeed < 1.0f
+                ? 1.0f
+                : static_cast<float>(std::trunc(static_cast<double>(level.waterSpeed) + 0.5));
+        const double remaining = static_cast<double>(LEVEL_TOP_WATER - level.waterLevel) * factor;
+        player.score = static_cast<int64_t>(std::trunc(static_cast<double>(player.score) + remaining));
+        level.waterLevel = LEVEL_TOP_WATER;
+        return true;
+    }
+    int32_t playAction;
+    if (action == atoms.left) {
+        playAction = PLAY_ACTION_LEFT;
+    } else if (action == atoms.right) {
+        playAction = PLAY_ACTION_RIGHT;
+    } else if (action == atoms.down) {
+        playAction = PLAY_ACTION_DOWN;
+    } else if (action == atoms.up) {
+        playAction = PLAY_ACTION_UP;
+    } else if (action == atoms.jump) {
+        playAction = PLAY_ACTION_JUMP;
+    } else if (action == atoms.action) {
+        playAction = PLAY_ACTION_ACTION;
+    } else {
+        return false;
+    }
+    startPlaying(screen);
+    LevelPlay_pressAction(player, playAction);
+    return true;
+}
+
+bool actionUp(Atom, void* eventData, void* context) {
+    GameplayScreen& screen = *static_cast<GameplayScreen*>(context);
+    const Atom action = static_cast<Atom>(eventData);
+    const Actions& atoms = actions();
+    if (!screen.player) {
+        return false;
+    }
+    // Releases count while paused too, so a key let go behind the menu does not keep the player moving.
+    if (action == atoms.left) {
+        LevelPlay_releaseAction(*screen.player, PLAY_ACTION_LEFT);
+    } else if (action == atoms.right) {
+        LevelPlay_releaseAction(*screen.player, PLAY_ACTION_RIGHT);
+    } else if (action == atoms.down) {
+        LevelPlay_releaseAction(*screen.player, PLAY_ACTION_DOWN);
+    } else if (action == atoms.up) {
+        LevelPlay_releaseAction(*screen.player, PLAY_ACTION_UP);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The keys that work the pause menu whatever the bindings; 0 for any other key.
+Atom pauseMenuKeyAction(uint32_t keyCode) {
+    switch (keyCode) {
+    case KEYCODE_ENTER:
+    case KEYCODE_SPACE:
+        return actions().jump;
+    case KEYCODE_DOWN:
+        return actions().down;
+    case KEYCODE_UP:
+        return actions().up;
+    default:
+        return nullptr;
+    }
+}
+
+bool keyDown(Atom, void* eventData, void* context) {
+    GameplayScreen& screen = *static_cast<GameplayScreen*>(context);
+    const KeyEventData& key = *static_cast<const KeyEventData*>(eventData);
+    if (key.isRepeat) {
+        return false;
+    }
+    if (key.keyCode == KEYCODE_ESCAPE) {
+        screen.paused ? resume(screen) : pause(screen);
+        return true;
+    }
+    if (screen.paused) {
+        if (Atom action = pauseMenuKeyAction(key.keyCode)) {
+            InputController_triggerAction(*screen.inputController, action);
+            return true;
+        }
+    }
+    if (!InputController_keyDown(*screen.inputController, key.keyCode)) {
+        return false;
+    }
+    if (screen.runLoop) {
+        FixedIntervalRunLoop_resume(*screen.runLoop);
+    }
+    Shell_redisplay();
+    return true;
+}
+
+bool keyUp(Atom, void* eventData, void* context) {
+    GameplayScreen& screen = *static_cast<GameplayScreen*>(context);
+    const KeyEventData& key = *static_cast<const KeyEventData*>(eventData);
+    if (screen.paused) {
+        if (Atom action = pauseMenuKeyAction(key.keyCode)) {
+            InputController_releaseAction(*screen.inputController, action);
+            return true;
+        }
+    }
+    return InputController_keyUp(*screen.inputController, key.keyCode);
+}
+
+bool keyModifiersChanged(Atom, void* eventData, void* context) {
+    GameplayScreen& screen = *static_cast<GameplayScreen*>(context);
+    const KeyEventData& key = *static_cast<const KeyEventData*>(eventData);
+    return InputController_keyModifiersChanged(*screen.inputController, key.modifiers);
+}
+
+bool gamepadButtonDown(Atom, void* eventData, void* context) {
+    GameplayScreen& screen = *static_cast<GameplayScreen*>(context);
+    const GamepadButtonEventData& event = *static_cast<const GamepadButtonEventData*>(eventData);
+    if (event.device == nullptr) {
+        return false;
+    }
+    return InputController_gamepadButtonDown(*screen.inputController, event.device->vendorID,
+                                             event.device->productID, event.buttonID);
+}
+
+bool gamepadButtonUp(Atom, void* eventData, void* context) {
+    GameplayScreen& screen = *static_cast<GameplayScreen*>(context);
+    const GamepadButtonEventData& event = *static_cast<const GamepadButtonEventData*>(eventData);
+    if (event.device == nullptr) {
+        return false;
+    }
+    return InputController_gamepadButtonUp(*screen.inputController, event.device->vendorID,
+                                           event.device->productID, event.buttonID);
+}
+
+bool gamepadAxisMove(Atom, void* eventData, void* context) {
+    GameplayScreen& screen = *static_cast<GameplayScreen*>(context);
+    const GamepadAxisEventData& event = *static_cast<const GamepadAxisEventData*>(eventData);
+    if (event.device == nullptr) {
+        return false;
+    }
+    return InputController_gamepadAxisMoved(*screen.inputController, event.device->vendorID,
+                                            event.device->productID, event.axisID, event.value,
+                                            event.lastValue);
+}
+
+bool mouseDown(Atom, void* eventData, void* context) {
+    GameplayScreen& screen = *static_cast<GameplayScreen*>(context);
+    const MouseEventData& mouse = *static_cast<const MouseEventData*>(eventData);
+    if (screen.paused && mouse.y >= GAMEPLAY_PAUSE_MENU_TOP) {
+        const float row = std::trunc((mouse.y - GAMEPLAY_PAUSE_MENU_TOP) / GAMEPLAY_PAUSE_ITEM_HEIGHT);
+        if (row < static_cast<float>(GAMEPLAY_PAUSE_ITEM_COUNT)) {
+            choosePauseItem(screen, static_cast<int32_t>(row));
+        }
+    }
+    return true;
+}
+
+bool resized(Atom, void*, void*) {
+    Shell_redisplay();
+    return true;
+}
+
+bool backgrounded(Atom, void*, void* context) {
+    GameplayScreen& screen = *static_cast<GameplayScreen*>(context);
+    screen.backgrounded = true;
+    if (screen.runLoop) {
+        FixedIntervalRunLoop_pause(*screen.runLoop);
+    }
+    AudioManager_pauseMusic();
+    return true;
+}
+
+bool foregrounded(Atom, void*, void* context) {
+    GameplayScreen& screen = *static_cast<GameplayScreen*>(context);
+    screen.backgrounded = false;
+    if (!screen.paused) {
+        screen.lastDrawTime = now();
+        if (screen.runLoop) {
+            FixedIntervalRunLoop_resume(*screen.runLoop);
+        }
+        AudioManager_resumeMusic();
+        Shell_redisplay();
+    }
+    return true;
+}
+
+bool fullscreened(Atom, void*, void* context) {
+    const GameplayScreen& screen = *static_cast<const GameplayScreen*>(context);
+    if (!screen.paused) {
+        Shell_setCursorVisible(false);
+    }
+    return true;
+}
+
+bool windowed(Atom, void*, void*) {
+    Shell_setCursorVisible(true);
+    return true;
+}
+
+bool confirmQuit(Atom, void*, void* context) {
+    GameplayScreen& screen = *static_cast<GameplayScreen*>(context);
+    if (!screen.session->testingLevel || !screen.session->unsavedEditorChanges) {
+        return false;
+    }
+    AudioManager_stopMusic();
+    releaseAction(screen, actions().jump);
+    transition(screen, "level_test_ended");
+    return true;
+}
+
+void buildPauseMenu(StreamDrawPass& pass, void* context) {
+    const GameplayScreen& screen = *static_cast<const GameplayScreen*>(context);
+    const GLBitmapFont& font = *screen.font;
+    StreamDraw_addText(pass, font, "Paused", -32.0f, 320.0f, 144.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 1.0f);
+    const bool full = GameplayScreen_hasFullPauseMenu(screen);
+    for (int32_t item = 0; item < GAMEPLAY_PAUSE_ITEM_COUNT; item++) {
+        const float y =
+            GAMEPLAY_PAUSE_MENU_TOP + GAMEPLAY_PAUSE_ITEM_HEIGHT * (static_cast<float>(item) + 0.5f);
+        if (item == screen.selectedPauseItem) {
+            StreamDraw_addText(pass, font, PAUSE_ITEMS[item], -32.0f, 320.0f, y, 0.5f, 0.5f, 0.25f, 0.25f,
+                               1.0f, 1.0f);
+        } else if (item >= 2 && !full) {
+            StreamDraw_addText(pass, font, PAUSE_ITEMS[item], -32.0f, 320.0f, y, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
+                               0.5f);
+        } else {
+            StreamDraw_addText(pass, font, PAUSE_ITEMS[item], -32.0f, 320.0f, y, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f,
+                               1.0f);
+        }
+    }
+}
+
+void drawPauseMenu(GameplayScreen& screen) {
+    if (screen.font == nullptr) {
+        return;
+    }
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    StreamDraw_draw(screen.vertexBufferID, screen.indexBufferID, buildPauseMenu, &screen);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+}
+
+bool draw(Atom, void*, void* context) {
+    GameplayScreen& screen = *static_cast<GameplayScreen*>(context);
+    if (screen.runLoop) {
+        FixedIntervalRunLoop_run(*screen.runLoop);
+    }
+    if (!screen.runLoop || !screen.view) {
+        return true; // a step left the screen
+    }
+    AudioManager_singleThreadStreamMusic();
+    const double time = now();
+    GameplayView_draw(*screen.view, time - screen.lastDrawTime);
+    screen.lastDrawTime = time;
+    if (screen.paused) {
+        drawPauseMenu(screen);
+    } else if (!screen.backgrounded) {
+        Shell_redisplay();
+    }
+    return true;
+}
+
+struct Registration {
+    const char* event;
+    EventDispatcherCallback callback;
+};
+
+constexpr Registration REGISTRATIONS[] = {
+    {"mouse_down", mouseDown},
+    {"key_down", keyDown},
+    {"key_up", keyUp},
+    {"key_modifiers_changed", keyModifiersChanged},
+    {"gamepad_button_down", gamepadButtonDown},
+    {"gamepad_button_up", gamepadButtonUp},
+    {"gamepad_axis_move", gamepadAxisMove},
+    {"resized", resized},
+    {"backgrounded", backgrounded},
+    {"foregrounded", foregrounded},
+    {"fullscreened", fullscreened},
+    {"windowed", windowed},
+    {"draw", draw},
+    {"confirm_quit", confirmQuit},
+};
+
+void freshStart(GameplayScreen& screen) {
+    GameSession& session = *screen.session;
+    // Keys let go while another screen was current never reached this controller: without the reset,
+    // a key held when the last game ended would do nothing at its first press in this one.
+    InputController_reset(*screen.inputController);
+    screen.runLoop = FixedIntervalRunLoop_create(timeSource, GAMEPLAY_STEP_INTERVAL, step, &screen);
+    FixedIntervalRunLoop_setTolerance(*screen.runLoop, GAMEPLAY_STEP_TOLERANCE);
+    screen.paused = false;
+    screen.selectedPauseItem = 0;
+    screen.levelSet = session.activeLevelSet;
+    if (screen.levelSet == nullptr || screen.levelSet->levelCount == 0) {
+        // Nobody chose a set: play the one selected in the main menu.
+        const uint32_t index =
+            session.selectedLevelSetIndex < session.levelSetCount ? session.selectedLevelSetIndex : 0;
+        screen.levelSet = session.levelSets[index].get();
+    }
+    screen.lastDrawTime = now();
+    screen.view = GameplayView_create(screen, *session.resourceManager);
+    if (Shell_isFullScreen()) {
+        Shell_setCursorVisible(false);
+    }
+    screen.level.reset();
+    screen.player.reset();
+    screen.levelIndex = session.activeLevelIndex;
+    if (screen.levelSet != nullptr && screen.levelIndex >= screen.levelSet->levelCount) {
+        screen.levelIndex = 0;
+    }
+    if (screen.levelSet == nullptr) {
+        // No set at all: one empty level stands in, so the screen never plays without a level.
+        static LevelSetModel emptySet("");
+        if (emptySet.levelCount == 0) {
+            LevelSetModel_addLevelAtIndex(emptySet, LevelModel_create(), 0);
+        }
+        screen.levelSet = &emptySet;
+    }
+    initLevel(screen);
+    screen.state = GAMEPLAY_STATE_READY;
+    screen.deathCountdown = 0;
+    screen.transitionCountdown = 0;
+}
+
+} // namespace
+
+GameplayScreen::GameplayScreen(GameSession& gameSession)
+    : session(&gameSession),
+      inputController(InputController_create(
+          gameSession.inputMap.get(), {ACTION_NAMES[0], ACTION_NAMES[1], ACTION_NAMES[2], ACTION_NAMES[3],
+                                       ACTION_NAMES[4], ACTION_NAMES[5], ACTION_NAMES[6]})) {
+    glGenBuffers(1, &vertexBufferID);
+    glGenBuffers(1, &indexBufferID);
+    font = ResourceManager_referenceResourceAs<GLBitmapFont>(*gameSession.resourceManager, "bitmap_font",
+                                                             "pixelfont.json");
+}
+
+GameplayScreen::~GameplayScreen() {
+    glDeleteBuffers(1, &vertexBufferID);
+    glDeleteBuffers(1, &indexBufferID);
+    runLoop.reset();
+    view.reset();
+    inputController.reset();
+    if (font != nullptr) {
+        session->resourceManager->releaseResource("bitmap_font", "pixelfont.json");
+    }
+}
+
+void GameplayScreen::activate() {
+    for (const Registration& registration : REGISTRATIONS) {
+        EventDispatcher_registerForEvent(screenManager->eventDispatcher, Atom_fromString(registration.event),
+                                         registration.callback, this);
+    }
+    EventDispatcher_registerForEvent(inputController->eventDispatcher,
+                                     Atom_fromString(INPUT_CONTROLLER_EVENT_ACTION_DOWN), actionDown, this);
+    EventDispatcher_registerForEvent(inputController->eventDispatcher,
+                                     Atom_fromString(INPUT_CONTROLLER_EVENT_ACTION_UP), actionUp, this);
+    // Back from the settings screen (a detour) with the game kept: only the music setting may have changed.
+    // Without a game to go back to, a fresh start is all that makes sense.
+    if (session->settingsFromGame && runLoop && view) {
+        session->settingsFromGame = false;
+        const bool playMusic = playMusicPreference(*this);
+        if (playMusic && !AudioManager_isMusicPlaying() && state == GAMEPLAY_STATE_PLAYING) {
+            AudioManager_startMusic("music.ogg");
+        } else if (!playMusic && AudioManager_isMusicPlaying()) {
+            AudioManager_stopMusic();
+        }
+    } else {
+        session->settingsFromGame = false;
+        freshStart(*this);
+    }
+    Shell_redisplay();
+}
+
+void GameplayScreen::deactivate() {
+    for (const Registration& registration : REGISTRATIONS) {
+        EventDispatcher_unregisterForEvent(screenManager->eventDispatcher,
+                                           Atom_fromString(registration.event), registration.callback, this);
+    }
+    EventDispatcher_unregisterForEvent(inputController->eventDispatcher,
+                                       Atom_fromString(INPUT_CONTROLLER_EVENT_ACTION_DOWN), actionDown, this);
+    EventDispatcher_unregisterForEvent(inputController->eventDispatcher,
+                                       Atom_fromString(INPUT_CONTROLLER_EVENT_ACTION_UP), actionUp, this);
+    if (!session->settingsFromGame) {
+        AudioManager_stopMusic();
+        runLoop.reset();
+        view.reset();
+    }
+    Shell_setCursorVisible(true);
+}
+
+std::unique_ptr<GameplayScreen> GameplayScreen_create(GameSession& session) {
+    return std::make_unique<GameplayScreen>(session);
+}
+
+void GameplayScreen_setTimeFunction(double (*timeFunction)()) {
+    timeSource = timeFunction != nullptr ? timeFunction : Shell_getCurrentTime;
+}
+
+bool GameplayScreen_hasFullPauseMenu(const GameplayScreen& screen) {
+    return screen.state == GAMEPLAY_STATE_READY || screen.state == GAMEPLAY_STATE_PLAYING;
+}

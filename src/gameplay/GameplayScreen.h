@@ -1,0 +1,78 @@
+#pragma once
+
+#include <GL/glew.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "framework/FixedIntervalRunLoop.h"
+#include "framework/Screen.h"
+#include "input/InputController.h"
+#include "model/LevelModel.h"
+#include "model/LevelSetModel.h"
+#include "model/PlayerModel.h"
+
+struct GameSession;
+struct GameplayView;
+struct GLBitmapFont;
+
+// The screen on which a level set is played, one level at a time at 60 steps per second, with lives,
+// points, a pause menu and the detour to the settings screen. It leaves through "game_over",
+// "level_test_ended" (when the level editor started a test play) and "settings".
+
+enum GameplayState : int32_t {
+    GAMEPLAY_STATE_READY = 0,           // level shown, waiting for the first movement; the player pulses
+    GAMEPLAY_STATE_PLAYING = 1,         // steps run
+    GAMEPLAY_STATE_DYING = 2,           // waiting before the retry or the end of the game
+    GAMEPLAY_STATE_LEVEL_COMPLETE = 3,  // the water rises to the top, counted as bonus points
+    GAMEPLAY_STATE_LEVEL_TRANSITION = 4 // the next level scrolls in
+};
+
+constexpr double GAMEPLAY_STEP_INTERVAL = 0.016666666666666666;
+constexpr double GAMEPLAY_STEP_TOLERANCE = 0.004166666666666667;
+constexpr int32_t GAMEPLAY_DEATH_STEPS = 108;
+constexpr int32_t GAMEPLAY_TRANSITION_STEPS = 43;
+constexpr int32_t GAMEPLAY_FADE_STEP = 8;
+constexpr float GAMEPLAY_BONUS_WATER_STEP = 2.0f;
+
+// The pause menu: four items at these canvas rows; while dying or between levels only the first two.
+constexpr int32_t GAMEPLAY_PAUSE_ITEM_COUNT = 4;
+constexpr float GAMEPLAY_PAUSE_MENU_TOP = 192.0f;
+constexpr float GAMEPLAY_PAUSE_ITEM_HEIGHT = 32.0f;
+
+struct GameplayScreen : Screen {
+    std::unique_ptr<GameplayView> view; // from a fresh activation until a deactivation that is no detour
+    GameSession* session = nullptr;     // not owned
+    LevelSetModel* levelSet = nullptr;  // not owned: the set being played
+    std::unique_ptr<FixedIntervalRunLoop> runLoop;
+    std::unique_ptr<InputController> inputController;
+    std::unique_ptr<LevelModel> level; // the copy being played
+    std::unique_ptr<PlayerModel> player;
+    uint32_t levelIndex = 0;
+    double lastDrawTime = 0.0;
+    bool backgrounded = false;
+    bool paused = false;
+    int32_t selectedPauseItem = 0;
+    int32_t tickCount = 0;
+    int32_t deathCountdown = 0;
+    int32_t transitionCountdown = 0;
+    int32_t state = GAMEPLAY_STATE_READY;
+    GLuint vertexBufferID = 0;
+    GLuint indexBufferID = 0;
+    GLBitmapFont* font = nullptr; // referenced for the screen's life
+
+    explicit GameplayScreen(GameSession& session);
+    ~GameplayScreen() override;
+    void activate() override;
+    void deactivate() override;
+};
+
+// Needs the GL context current (it generates the pause menu's buffers).
+std::unique_ptr<GameplayScreen> GameplayScreen_create(GameSession& session);
+
+// The clock the screen runs its steps and frame times on: Shell_getCurrentTime unless a test sets its
+// own (nullptr restores the shell's). Takes effect at the next fresh activation.
+void GameplayScreen_setTimeFunction(double (*timeFunction)());
+
+// Whether the pause menu currently offers all four items (only in the ready and playing states).
+bool GameplayScreen_hasFullPauseMenu(const GameplayScreen& screen);

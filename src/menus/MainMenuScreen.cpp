@@ -1,0 +1,228 @@
+#include "menus/MainMenuScreen.h"
+
+#include "graphics/GLTexture.h"
+#include "input/InputController.h"
+#include "platform/KeyCodes.h"
+#include "platform/Shell.h"
+#include "session/GameSession.h"
+
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* TEXTURE_TYPE = "texture";
+constexpr const char* BACKGROUND_NAME = "splash_background.json";
+constexpr const char* TITLE_NAME = "splash_text.json";
+
+constexpr float BACKGROUND_ALPHA = 0.1875f;
+constexpr float BACKGROUND_SIZE = 512.0f;
+constexpr float BACKGROUND_SCALE = 2.0f;
+
+constexpr float ITEM_X = 320.0f;
+const char* const itemTexts[MAIN_MENU_ITEM_COUNT] = {"PLAY", "SETTINGS", "MANAGE LEVELS", "ABOUT", "EXIT"};
+constexpr float itemY[MAIN_MENU_ITEM_COUNT] = {314.0f, 358.0f, 390.0f, 422.0f, 454.0f};
+constexpr float LEVEL_SET_LINE_Y = 334.0f;
+
+// Mouse rows by y: play from 298, the level set line from 326, then one 32-unit row per item from 342.
+constexpr float PLAY_ROW_TOP = 298.0f;
+constexpr float LEVEL_SET_ROW_TOP = 326.0f;
+constexpr float ITEM_ROWS_TOP = 342.0f;
+constexpr float ITEM_ROW_HEIGHT = 32.0f;
+
+GLTexture* referenceTexture(GameSession& session, const char* name) {
+    return dynamic_cast<GLTexture*>(session.resourceManager->referenceResource(TEXTURE_TYPE, name));
+}
+
+void releaseTexture(GameSession& session, GLTexture* texture, const char* name) {
+    if (texture != nullptr) {
+        session.resourceManager->releaseResource(TEXTURE_TYPE, name);
+    }
+}
+
+[[noreturn]] void quitGame() {
+    std::fflush(nullptr);
+    _exit(0);
+}
+
+// Steps the selected level set by delta (+1 or -1), wrapping.
+void stepLevelSet(GameSession& session, int delta) {
+    const uint32_t count = session.levelSetCount;
+    if (count == 0) {
+        return;
+    }
+    session.selectedLevelSetIndex = (session.selectedLevelSetIndex + (delta < 0 ? count - 1 : 1)) % count;
+    Shell_redisplay();
+}
+
+void addTexturedQuad(StreamDrawPass& pass, const GLTexture* texture, float x0, float y0, float x1, float y1,
+                     float alpha) {
+    if (texture == nullptr) {
+        return;
+    }
+    StreamDraw_setTexture(pass, texture->textureID);
+    // Textures are stored bottom row first, so the top of the quad takes t = 1.
+    StreamDraw_addQuad(pass, x0, y0, x1, y1, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, alpha);
+}
+
+void buildMenu(StreamDrawPass& pass, void* context) {
+    auto& screen = *static_cast<MainMenuScreen*>(context);
+    float x = 0.0f;
+    float y = 0.0f;
+    MainMenuScreen_backgroundOrigin(Shell_getCurrentTime(), &x, &y);
+    const float size = BACKGROUND_SIZE * BACKGROUND_SCALE;
+    addTexturedQuad(pass, screen.backgroundTexture, x, y, x + size, y + size, BACKGROUND_ALPHA);
+    addTexturedQuad(pass, screen.titleTexture, 64.0f, 32.0f, 576.0f, 288.0f, 1.0f);
+    screen.buildText(pass);
+}
+
+} // namespace
+
+MainMenuScreen::MainMenuScreen(GameSession* session)
+    : MenuScreen(session,
+                 {{KEYCODE_ENTER, "jump"},
+                  {KEYCODE_SPACE, "jump"},
+                  {KEYCODE_LEFT, "left"},
+                  {KEYCODE_RIGHT, "right"},
+                  {KEYCODE_DOWN, "down"},
+                  {KEYCODE_UP, "up"},
+                  {KEYCODE_ESCAPE, nullptr}},
+                 {"backgrounded", "foregrounded"}) {
+    passFixedKeysToController = true;
+    backgroundTexture = referenceTexture(*session, BACKGROUND_NAME);
+    titleTexture = referenceTexture(*session, TITLE_NAME);
+}
+
+MainMenuScreen::~MainMenuScreen() {
+    releaseTexture(*gameSession, backgroundTexture, BACKGROUND_NAME);
+    releaseTexture(*gameSession, titleTexture, TITLE_NAME);
+}
+
+std::unique_ptr<MainMenuScreen> MainMenuScreen_create(GameSession* session) {
+    return std::make_unique<MainMenuScreen>(session);
+}
+
+void MainMenuScreen_backgroundOrigin(double time, float* outX, float* outY) {
+    *outX = static_cast<float>(80.0 * std::cos(time / 8.0) - 100.0);
+    *outY = static_cast<float>(80.0 * std::sin(time / 8.0) - 100.0);
+}
+
+void MainMenuScreen_performItem(MainMenuScreen& screen, uint32_t item) {
+    GameSession& session = *screen.gameSession;
+    switch (item) {
+    case 0: {
+        LevelSetModel* levelSet = session.selectedLevelSetIndex < session.levelSetCount
+                                      ? session.levelSets[session.selectedLevelSetIndex].get()
+                                      : nullptr;
+        if (levelSet == nullptr) {
+            return; // a built-in set whose file could not be read: nothing to play
+        }
+        session.activeLevelSet = levelSet;
+        session.activeLevelIndex = 0;
+        session.testingLevel = false;
+        MenuScreen_transition(screen, "start_game", {"jump"});
+        break;
+    }
+    case 1:
+        MenuScreen_transition(screen, "settings", {"jump"});
+        break;
+    case 2:
+        MenuScreen_transition(screen, "manage_levels", {"jump"});
+        break;
+    case 3:
+        MenuScreen_transition(screen, "about", {"jump"});
+        break;
+    case 4:
+        quitGame();
+    default:
+        break;
+    }
+}
+
+bool MainMenuScreen::actionDown(Atom action) {
+    if (action == Atom_fromString("up")) {
+        selectedItem = (selectedItem + MAIN_MENU_ITEM_COUNT - 1) % MAIN_MENU_ITEM_COUNT;
+    } else if (action == Atom_fromString("down")) {
+        selectedItem = (selectedItem + 1) % MAIN_MENU_ITEM_COUNT;
+    } else if (action == Atom_fromString("left")) {
+        if (selectedItem == 0) {
+            stepLevelSet(*gameSession, -1);
+        }
+    } else if (action == Atom_fromString("right")) {
+        if (selectedItem == 0) {
+            stepLevelSet(*gameSession, 1);
+        }
+    } else if (action == Atom_fromString("jump")) {
+        MainMenuScreen_performItem(*this, selectedItem);
+    } else {
+        return false;
+    }
+    Shell_redisplay();
+    return true;
+}
+
+void MainMenuScreen::buildText(StreamDrawPass& pass) {
+    if (font == nullptr) {
+        return;
+    }
+    for (uint32_t item = 0; item < MAIN_MENU_ITEM_COUNT; item++) {
+        const MenuColour colour = item == selectedItem ? MENU_COLOUR_HIGHLIGHT : MENU_COLOUR_TEXT;
+        MenuScreen_addText(pass, *font, itemTexts[item], MENU_EM_ITEM, ITEM_X, itemY[item], 0.5f, 0.5f,
+                           colour);
+        if (item == 0) {
+            const LevelSetModel* levelSet =
+                gameSession->selectedLevelSetIndex < gameSession->levelSetCount
+                    ? gameSession->levelSets[gameSession->selectedLevelSetIndex].get()
+                    : nullptr;
+            const char* name = levelSet != nullptr ? levelSet->name.c_str() : "";
+            char line[68];
+            snprintf(line, sizeof line, selectedItem == 0 ? "< %s >" : "%s", name);
+            MenuScreen_addText(pass, *font, line, MENU_EM_SMALL, ITEM_X, LEVEL_SET_LINE_Y, 0.5f, 0.5f,
+                               colour);
+        }
+    }
+}
+
+bool MainMenuScreen::draw() {
+    MenuScreen_beginDraw();
+    MenuScreen_drawText(vertexBufferID, indexBufferID, buildMenu, this);
+    if (!backgrounded) {
+        Shell_redisplay();
+    }
+    return true;
+}
+
+bool MainMenuScreen::mouseDown(const MouseEventData& mouse) {
+    if (mouse.y < PLAY_ROW_TOP) {
+        return false;
+    }
+    if (mouse.y < LEVEL_SET_ROW_TOP) {
+        MainMenuScreen_performItem(*this, 0);
+    } else if (mouse.y < ITEM_ROWS_TOP) {
+        stepLevelSet(*gameSession, mouse.x < ITEM_X ? -1 : 1);
+    } else {
+        const float row = std::floor((mouse.y - ITEM_ROWS_TOP) / ITEM_ROW_HEIGHT) + 1.0f;
+        if (row >= MAIN_MENU_ITEM_COUNT) {
+            return false;
+        }
+        MainMenuScreen_performItem(*this, static_cast<uint32_t>(row));
+    }
+    return true;
+}
+
+bool MainMenuScreen::fixedKeyDown(uint32_t) {
+    quitGame(); // Escape, the only fixed key without an action
+}
+
+bool MainMenuScreen::otherEvent(Atom eventID, void*) {
+    if (eventID == Atom_fromString("backgrounded")) {
+        backgrounded = true;
+    } else if (eventID == Atom_fromString("foregrounded")) {
+        backgrounded = false;
+        Shell_redisplay();
+    } else {
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ui/MenuScreen.h"
+
+#include <cstdint>
+#include <memory>
+
+struct GLTexture;
+
+// The first screen and the hub of the game: play the level set chosen on the "< name >" line, open the
+// settings, the level set management and the about screen, or quit. The background drifts in a circle,
+// so the screen redraws every frame unless the game is in the background.
+struct MainMenuScreen : MenuScreen {
+    uint32_t selectedItem = 0; // 0 play, 1 settings, 2 manage levels, 3 about, 4 exit; kept across visits
+    GLTexture* backgroundTexture = nullptr; // "splash_background.json"
+    GLTexture* titleTexture = nullptr;      // "splash_text.json"
+    bool backgrounded = false;
+
+    explicit MainMenuScreen(GameSession* session);
+    ~MainMenuScreen() override;
+
+    bool actionDown(Atom action) override;
+    void buildText(StreamDrawPass& pass) override;
+    bool draw() override;
+    bool mouseDown(const MouseEventData& mouse) override;
+    bool fixedKeyDown(uint32_t keyCode) override;
+    bool otherEvent(Atom eventID, void* eventData) override;
+};
+
+constexpr uint32_t MAIN_MENU_ITEM_COUNT = 5;
+
+std::unique_ptr<MainMenuScreen> MainMenuScreen_create(GameSession* session);
+
+// Carries out item 0 to 4 as if chosen; 4 ends the program.
+void MainMenuScreen_performItem(MainMenuScreen& screen, uint32_t item);
+// The background quad's top-left corner at time t (seconds): the quad is twice the texture's 512 units
+// and moves on a circle of radius 80 around (-100, -100), once every 16 pi seconds.
+void MainMenuScreen_backgroundOrigin(double time, float* outX, float* outY);

@@ -1,0 +1,360 @@
+// The level editor screen in process: a real screen with its GL buffers and resources on an offscreen
+// context, fed events through the screen manager as the game frame feeds them, checked on its state, its
+// files, the beeps it asks for and what it draws.
+#include "ScreenTestSupport.h"
+
+#include "editor/LevelEditorScreen.h"
+#include "model/LevelFileIO.h"
+#include "platform/KeyCodes.h"
+#include "platform/ShellInternal.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+int exitCalls = 0;
+void countExit(int) {
+    exitCalls++;
+}
+
+constexpr float MENU_X = 576.0f;
+float menuY(uint32_t item) {
+    return 366.0f + 16.0f * static_cast<float>(item);
+}
+
+class EditorScreen : public ScreenTest {
+  protected:
+    std::unique_ptr<LevelEditorScreen> editor;
+    StandInScreen other;
+
+    void SetUp() override {
+        ScreenTest::SetUp();
+        LevelEditorScreen_exitProgram = countExit;
+        auto set = LevelSetModel_create("Mine");
+        for (int i = 0; i < 5; i++) {
+            auto level = LevelModel_create();
+            level->waterLevel = static_cast<float>(i); // tells the levels apart
+            LevelSetModel_addLevelAtIndex(*set, std::move(level), static_cast<uint32_t>(i));
+        }
+        ASSERT_TRUE(GameSession_addLevelSet(*session, set));
+        session->selectedLevelSetIndex = GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT;
+
+        editor = LevelEditorScreen_create(*session);
+        ScreenManager_addScreen(*manager, editor.get());
+        ScreenManager_addScreen(*manager, &other);
+        ScreenManager_addTransition(*manager, editor.get(), &other, "back");
+        ScreenManager_addTransition(*manager, editor.get(), &other, "test_level");
+        ScreenManager_addTransition(*manager, &other, editor.get(), "level_test_ended");
+        ScreenManager_setScreen(*manager, editor.get());
+        exitCalls = 0;
+    }
+
+    std::string setPath() const { return supportPath() + "/Mine.lvl"; }
+    void click(float x, float y) {
+        mouse("mouse_down", x, y);
+        mouse("mouse_up", x, y);
+    }
+    LevelModel& level() { return *LevelEditorScreen_currentLevel(*editor); }
+};
+
+TEST_F(EditorScreen, PaintSaveAndTheFileHoldsTheRow) {
+    ASSERT_NE(editor->editedLevelSet, nullptr);
+    EXPECT_FALSE(LevelEditorScreen_isMenuItemEnabled(*editor, LEVEL_EDITOR_ITEM_SAVE));
+    // Stone is selected at start; one drag across row 10 from column 2 to column 9.
+    mouse("mouse_down", 2 * 16 + 4, 10 * 16 + 4);
+    mouse("mouse_dragged", 9 * 16 + 4, 10 * 16 + 4);
+    EXPECT_EQ(level().blocks[2 + 32 * 10].type, BLOCK_TYPE_NONE) << "the preview holds the stroke";
+    mouse("mouse_up", 9 * 16 + 4, 10 * 16 + 4);
+    EXPECT_TRUE(session->unsavedEditorChanges);
+    click(MENU_X, menuY(LEVEL_EDITOR_ITEM_SAVE));
+    EXPECT_FALSE(session->unsavedEditorChanges);
+    EXPECT_EQ(editor->selectedMenuItem, static_cast<uint32_t>(LEVEL_EDITOR_ITEM_DONE))
+        << "SAVE is disabled now, the highlight moves on";
+    auto saved = LevelFileIO_createLevelSetFromFile(setPath().c_str(), "Mine");
+    ASSERT_NE(saved, nullptr);
+    for (int32_t column = 0; column < 32; column++) {
+        EXPECT_EQ(saved->levels[0]->blocks[column + 32 * 10].type,
+                  column >= 2 && column <= 9 ? BLOCK_TYPE_STONE : BLOCK_TYPE_NONE)
+            << column;
+    }
+    // The session holds its own copy: further edits do not reach it.
+    click(40, 40);
+    EXPECT_EQ(session->levelSets[4]->levels[0]->blocks[2 + 32 * 2].type, BLOCK_TYPE_NONE);
+}
+
+TEST_F(EditorScreen, AddLevelIsDisabledAtOneHundredAndSkipped) {
+    while (editor->editedLevelSet->levelCount < 100) {
+        LevelSetModel_addLevelAtIndex(*editor->editedLevelSet, LevelModel_create(), 0);
+    }
+    editor->selectedMenuItem = LEVEL_EDITOR_ITEM_LEVEL;
+    key(KEYCODE_DOWN);
+    EXPECT_EQ(editor->selectedMenuItem, static_cast<uint32_t>(LEVEL_EDITOR_ITEM_DELETE_LEVEL));
+    key(KEYCODE_UP);
+    EXPECT_EQ(editor->selectedMenuItem, static_cast<uint32_t>(LEVEL_EDITOR_ITEM_LEVEL));
+    click(MENU_X, menuY(LEVEL_EDITOR_ITEM_ADD_LEVEL));
+    EXPECT_EQ(editor->editedLevelSet->levelCount, 100u);
+    Drawn drawn = draw();
+    const StreamDrawTextItem* add = drawn.text("ADD LEVEL");
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->alpha, 0.5f) << "grey";
+
+    // Delete one through its confirmation ("NO" is highlighted at first): ADD LEVEL comes back.
+    click(MENU_X, menuY(LEVEL_EDITOR_ITEM_DELETE_LEVEL));
+    ASSERT_EQ(editor->confirmation, static_cast<uint32_t>(LEVEL_EDITOR_CONFIRMATION_DELETE_LEVEL));
+    EXPECT_EQ(editor->confirmationChoice, static_cast<uint32_t>(LEVEL_EDITOR_CHOICE_NO));
+    key(KEYCODE_LEFT);
+    key(KEYCODE_ENTER);
+    EXPECT_EQ(editor->confirmation, static_cast<uint32_t>(LEVEL_EDITOR_CONFIRMATION_NONE));
+    EXPECT_EQ(editor->editedLevelSet->levelCount, 99u);
+    EXPECT_TRUE(LevelEditorScreen_isMenuItemEnabled(*editor, LEVEL_EDITOR_ITEM_ADD_LEVEL));
+    editor->selectedMenuItem = LEVEL_EDITOR_ITEM_LEVEL;
+    key(KEYCODE_DOWN);
+    EXPECT_EQ(editor->selectedMenuItem, static_cast<uint32_t>(LEVEL_EDITOR_ITEM_ADD_LEVEL));
+}
+
+TEST_F(EditorScreen, DoneWithUnsavedChangesAsksAndCancelStays) {
+    click(100, 100);
+    ASSERT_TRUE(session->unsavedEditorChanges);
+    click(MENU_X, menuY(LEVEL_EDITOR_ITEM_DONE));
+    ASSERT_EQ(editor->confirmation, static_cast<uint32_t>(LEVEL_EDITOR_CONFIRMATION_SAVE));
+    EXPECT_EQ(editor->confirmationChoice, static_cast<uint32_t>(LEVEL_EDITOR_CHOICE_YES));
+    Drawn drawn = draw();
+    EXPECT_NE(drawn.text("Save changes?"), nullptr);
+    const StreamDrawTextItem* cancel = drawn.text("CANCEL");
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->red, 0.0f) << "not highlighted";
+
+    // A click on "CANCEL", measured as drawn, closes the question and stays.
+    click(cancel->x + 4.0f, 250.0f);
+    EXPECT_EQ(editor->confirmation, static_cast<uint32_t>(LEVEL_EDITOR_CONFIRMATION_NONE));
+    EXPECT_EQ(manager->currentScreen, editor.get());
+    EXPECT_TRUE(session->unsavedEditorChanges);
+
+    // Escape asks again; "NO" drops the copy and leaves.
+    key(KEYCODE_ESCAPE);
+    ASSERT_EQ(editor->confirmation, static_cast<uint32_t>(LEVEL_EDITOR_CONFIRMATION_SAVE));
+    key(KEYCODE_RIGHT);
+    key(KEYCODE_SPACE);
+    EXPECT_EQ(manager->currentScreen, &other);
+    EXPECT_FALSE(session->unsavedEditorChanges);
+    EXPECT_EQ(editor->editedLevelSet, nullptr);
+    auto saved = LevelFileIO_createLevelSetFromFile(setPath().c_str(), "Mine");
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->levels[0]->blocks[6 + 32 * 6].type, BLOCK_TYPE_NONE);
+}
+
+TEST_F(EditorScreen, ReorderModeCarriesLevelThreeToFour) {
+    editor->currentLevelIndex = 2;
+    click(MENU_X, menuY(LEVEL_EDITOR_ITEM_LEVEL)); // the words toggle reorder mode
+    ASSERT_TRUE(editor->reorderMode);
+    key(KEYCODE_DOWN); // ignored in reorder mode
+    EXPECT_EQ(editor->selectedMenuItem, static_cast<uint32_t>(LEVEL_EDITOR_ITEM_LEVEL));
+    key(KEYCODE_RIGHT);
+    EXPECT_EQ(editor->currentLevelIndex, 3u);
+    EXPECT_EQ(editor->editedLevelSet->levels[3]->waterLevel, 2.0f) << "the third level moved to position 4";
+    EXPECT_EQ(editor->editedLevelSet->levels[2]->waterLevel, 3.0f);
+    EXPECT_TRUE(session->unsavedEditorChanges);
+    Drawn drawn = draw();
+    const StreamDrawTextItem* line = drawn.text("< Level 4/5 >");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->red, 1.0f);
+    EXPECT_EQ(line->blue, 0.0f);
+    // Escape ends reorder mode first; the right arrow then only browses.
+    key(KEYCODE_ESCAPE);
+    EXPECT_FALSE(editor->reorderMode);
+    editor->selectedMenuItem = LEVEL_EDITOR_ITEM_LEVEL;
+    click(639.0f, menuY(LEVEL_EDITOR_ITEM_LEVEL)); // the ">" end of the line
+    EXPECT_EQ(editor->currentLevelIndex, 4u);
+    EXPECT_EQ(editor->editedLevelSet->levels[4]->waterLevel, 4.0f);
+}
+
+TEST_F(EditorScreen, SecondWindowCloseBeeps) {
+    EXPECT_FALSE(dispatch("confirm_quit", nullptr));
+    EXPECT_EQ(editor->confirmation, static_cast<uint32_t>(LEVEL_EDITOR_CONFIRMATION_NONE))
+        << "nothing to save";
+    session->unsavedEditorChanges = true;
+    const unsigned int beeps = Shell_systemBeepCount();
+    EXPECT_FALSE(dispatch("confirm_quit", nullptr));
+    ASSERT_EQ(editor->confirmation, static_cast<uint32_t>(LEVEL_EDITOR_CONFIRMATION_SAVE_AND_QUIT));
+    EXPECT_EQ(editor->confirmationChoice, static_cast<uint32_t>(LEVEL_EDITOR_CHOICE_YES));
+    EXPECT_EQ(Shell_systemBeepCount(), beeps);
+    EXPECT_FALSE(dispatch("confirm_quit", nullptr));
+    EXPECT_EQ(Shell_systemBeepCount(), beeps + 1);
+    EXPECT_EQ(exitCalls, 0);
+    key(KEYCODE_ENTER); // "YES": saves, then ends the program
+    EXPECT_EQ(exitCalls, 1);
+    EXPECT_FALSE(session->unsavedEditorChanges);
+}
+
+TEST_F(EditorScreen, WaterDragsFollowTheWindowPixels) {
+    level().waterLevel = 0.0f;
+    level().waterSpeed = 0.0f;
+    EXPECT_TRUE(mouse("mouse_down", 530, 265, 600));
+    mouse("mouse_dragged", 530, 240, 550);
+    EXPECT_EQ(level().waterLevel, 50.0f);
+    key(KEYCODE_ESCAPE); // ignored during a drag
+    EXPECT_EQ(editor->confirmation, static_cast<uint32_t>(LEVEL_EDITOR_CONFIRMATION_NONE));
+    mouse("mouse_up", 530, 240, 550);
+    EXPECT_TRUE(mouse("mouse_down", 530, 285, 300));
+    mouse("mouse_dragged", 530, 280, 290);
+    EXPECT_FLOAT_EQ(level().waterSpeed, 0.05f);
+    Drawn drawn = draw();
+    const StreamDrawTextItem* speed = drawn.text("WSpd: 0.050");
+    ASSERT_NE(speed, nullptr);
+    EXPECT_EQ(speed->red, 1.0f) << "red while dragged";
+    mouse("mouse_up", 530, 280, 290);
+    EXPECT_NE(draw().text("WLvl: 50"), nullptr);
+    EXPECT_TRUE(session->unsavedEditorChanges);
+}
+
+TEST_F(EditorScreen, InspectorEditsThePlacedBlockAndMarksTheChange) {
+    // Pick the switch from the palette (row 1, column 2), place one, and save.
+    click(514 + 18 * 2 + 8, 2 + 18 * 1 + 8);
+    ASSERT_EQ(editor->selectedPaletteValue, BLOCK_TYPE_SWITCH);
+    ASSERT_EQ(editor->inspectorView->inspectedBlock, &editor->blockTemplate);
+    // Editing the template is not a change of the level.
+    mouse("mouse_down", 530, 80 + 30, 300);
+    mouse("mouse_dragged", 530, 80 + 30, 284);
+    mouse("mouse_up", 530, 80 + 30, 284);
+    EXPECT_EQ(editor->blockTemplate.switchID, 3);
+    EXPECT_FALSE(session->unsavedEditorChanges);
+    click(200, 200);
+    EXPECT_EQ(level().blocks[12 + 32 * 12].switchID, 3);
+    click(MENU_X, menuY(LEVEL_EDITOR_ITEM_SAVE));
+    ASSERT_FALSE(session->unsavedEditorChanges);
+
+    // The arrow picks the placed block; the inspector then edits it in place.
+    click(514 + 18 * 6 + 8, 2 + 18 * 3 + 8);
+    ASSERT_EQ(editor->selectedTool, LEVEL_EDITOR_TOOL_ARROW);
+    click(200, 200);
+    ASSERT_EQ(editor->inspectorView->inspectedBlock, &level().blocks[12 + 32 * 12]);
+    EXPECT_FALSE(session->unsavedEditorChanges) << "picking is no change";
+    mouse("mouse_down", 530, 80 + 30, 300);
+    mouse("mouse_dragged", 530, 80 + 30, 260);
+    mouse("mouse_up", 530, 80 + 30, 260);
+    EXPECT_EQ(level().blocks[12 + 32 * 12].switchID, 8);
+    EXPECT_TRUE(session->unsavedEditorChanges);
+    Drawn drawn = draw();
+    EXPECT_NE(drawn.text("Switch ID: 8"), nullptr);
+    EXPECT_NE(drawn.text("Switch"), nullptr);
+}
+
+TEST_F(EditorScreen, UnknownKindDrawsAsStoneUprightWithUnknownTitle) {
+    level().blocks[5 + 32 * 7].type = 25;
+    level().blocks[5 + 32 * 7].tileX = 5;
+    level().blocks[5 + 32 * 7].tileY = 7;
+    click(514 + 18 * 6 + 8, 2 + 18 * 3 + 8); // arrow
+    click(5 * 16 + 8, 7 * 16 + 8);
+    Drawn drawn = draw();
+    EXPECT_NE(drawn.text("[unknown]"), nullptr);
+    bool found = false;
+    for (const auto& sprite : drawn.sprites) {
+        // Drawn from its bottom edge with a negative height: upright on the y-down canvas.
+        if (sprite.x == 80.0f && sprite.y == 128.0f) {
+            found = true;
+            EXPECT_EQ(sprite.key, "stoneblock");
+            EXPECT_EQ(sprite.height, -16.0f);
+        }
+    }
+    EXPECT_TRUE(found);
+    // Pixels: the level area shows the background, the sidebar is white.
+    std::vector<uint8_t> sidebar = gl->pixel(600, 200);
+    EXPECT_EQ(sidebar[0], 255);
+    EXPECT_EQ(sidebar[2], 255);
+    std::vector<uint8_t> background = gl->pixel(256, 300);
+    EXPECT_NEAR(background[0], 222, 3);
+    EXPECT_NEAR(background[2], 224, 3);
+}
+
+TEST_F(EditorScreen, TooManyPowerupsShowsUntilTheNextPress) {
+    click(514 + 18 * 5 + 8, 2 + 8); // key
+    for (int i = 0; i < MAX_POWERUPS; i++) {
+        level().powerups[i] = Powerup{POWERUP_TYPE_KEY, i % 32, i / 32};
+    }
+    level().powerupCount = MAX_POWERUPS;
+    click(300, 300);
+    EXPECT_TRUE(editor->tooManyPowerups);
+    EXPECT_NE(draw().text("Too many powerups"), nullptr);
+    click(0, 0); // erases the key there; the message goes
+    EXPECT_FALSE(editor->tooManyPowerups);
+    EXPECT_EQ(level().powerupCount, static_cast<uint32_t>(MAX_POWERUPS - 1));
+}
+
+TEST_F(EditorScreen, AFailedSaveKeepsTheWorkAndStays) {
+    click(100, 100);
+    // A folder where the file should be: no write can succeed.
+    ASSERT_EQ(unlink(setPath().c_str()), 0);
+    ASSERT_EQ(mkdir(setPath().c_str(), 0700), 0);
+    const unsigned int beeps = Shell_systemBeepCount();
+    testing::internal::CaptureStderr();
+    click(MENU_X, menuY(LEVEL_EDITOR_ITEM_SAVE));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Error: "), std::string::npos);
+    EXPECT_EQ(Shell_systemBeepCount(), beeps + 1);
+    EXPECT_TRUE(session->unsavedEditorChanges);
+    const StreamDrawTextItem* error = nullptr;
+    Drawn drawn = draw();
+    error = drawn.text("Couldn't save!");
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->red, 1.0f);
+
+    // "YES" in "Save changes?" does not leave, and the quit question does not end the program.
+    testing::internal::CaptureStderr();
+    key(KEYCODE_ESCAPE);
+    key(KEYCODE_ENTER);
+    EXPECT_EQ(manager->currentScreen, editor.get());
+    dispatch("confirm_quit", nullptr);
+    key(KEYCODE_ENTER);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(exitCalls, 0);
+    EXPECT_TRUE(session->unsavedEditorChanges);
+
+    // Once the file can be written again, saving works and the line goes.
+    ASSERT_EQ(rmdir(setPath().c_str()), 0);
+    click(MENU_X, menuY(LEVEL_EDITOR_ITEM_SAVE));
+    EXPECT_FALSE(session->unsavedEditorChanges);
+    EXPECT_EQ(draw().text("Couldn't save!"), nullptr);
+}
+
+TEST_F(EditorScreen, RevertShowsALevelOfTheRevertedSet) {
+    session->activeLevelIndex = 7; // left over from playing a longer set
+    editor->currentLevelIndex = 4;
+    click(MENU_X, menuY(LEVEL_EDITOR_ITEM_ADD_LEVEL));
+    ASSERT_EQ(editor->editedLevelSet->levelCount, 6u);
+    click(MENU_X, menuY(LEVEL_EDITOR_ITEM_REVERT));
+    ASSERT_EQ(editor->confirmation, static_cast<uint32_t>(LEVEL_EDITOR_CONFIRMATION_REVERT));
+    Drawn drawn = draw();
+    const StreamDrawTextItem* yes = drawn.text("YES");
+    ASSERT_NE(yes, nullptr);
+    click(yes->x + 2.0f, 260.0f);
+    EXPECT_EQ(editor->editedLevelSet->levelCount, 5u);
+    EXPECT_EQ(editor->currentLevelIndex, 4u);
+    EXPECT_FALSE(session->unsavedEditorChanges);
+    ASSERT_NE(LevelEditorScreen_currentLevel(*editor), nullptr);
+}
+
+TEST_F(EditorScreen, TestPlayReturnsToTheSameCopyAndLevel) {
+    editor->currentLevelIndex = 3;
+    click(100, 100);
+    LevelSetModel* copy = editor->editedLevelSet.get();
+    click(MENU_X, menuY(LEVEL_EDITOR_ITEM_TEST_LEVEL));
+    EXPECT_EQ(manager->currentScreen, &other);
+    EXPECT_TRUE(session->testingLevel);
+    EXPECT_EQ(session->activeLevelSet, copy);
+    EXPECT_EQ(session->activeLevelIndex, 3u);
+    ScreenManager_transition(*manager, "level_test_ended");
+    EXPECT_EQ(manager->currentScreen, editor.get());
+    EXPECT_FALSE(session->testingLevel);
+    EXPECT_EQ(editor->editedLevelSet.get(), copy);
+    EXPECT_EQ(editor->currentLevelIndex, 3u);
+    EXPECT_TRUE(session->unsavedEditorChanges);
+    EXPECT_EQ(level().blocks[6 + 32 * 6].type, BLOCK_TYPE_STONE);
+
+    // Leaving drops the copy; play must not keep pointing at it.
+    key(KEYCODE_ESCAPE);
+    key(KEYCODE_RIGHT);
+    key(KEYCODE_ENTER); // "NO"
+    ASSERT_EQ(manager->currentScreen, &other);
+    EXPECT_EQ(session->activeLevelSet, session->levelSets[4].get());
+}
+
+} // namespace

@@ -1,0 +1,396 @@
+#include "GameplayTestSupport.h"
+
+#include "input/Gamepad.h"
+#include "model/Replay.h"
+
+using namespace gameplay_test;
+
+namespace {
+
+using GameplayScreenTest = GameplayFixture;
+
+TEST_F(GameplayScreenTest, NothingIsSimulatedBeforeTheFirstMovement) {
+    addLevel(makeLevel(0.0f, 1.0f));
+    start();
+    EXPECT_EQ(screen->state, GAMEPLAY_STATE_READY);
+    EXPECT_EQ(screen->player->fade, 0);
+    steps(40);
+    EXPECT_EQ(screen->tickCount, 0);
+    EXPECT_EQ(screen->level->waterLevel, 0.0f);
+    // 32 steps of 8 reach the top (255), then the pulse comes back down.
+    EXPECT_EQ(screen->player->fade, 255 - 8 * 8);
+    EXPECT_FALSE(screen->player->fadeRising);
+    EXPECT_FALSE(AudioManager_isMusicPlaying());
+
+    const float startX = screen->player->x;
+    key(KEYCODE_RIGHT);
+    EXPECT_EQ(screen->state, GAMEPLAY_STATE_PLAYING);
+    EXPECT_EQ(screen->player->fade, 255);
+    EXPECT_TRUE(AudioManager_isMusicPlaying());
+    steps(10);
+    EXPECT_EQ(screen->tickCount, 10);
+    EXPECT_GT(screen->level->waterLevel, 0.0f);
+    EXPECT_GT(screen->player->x, startX);
+}
+
+TEST_F(GameplayScreenTest, RetryAndEndGameFromThePauseMenuCostALife) {
+    addLevel(makeLevel());
+    start();
+    key(KEYCODE_RIGHT);
+    steps(5);
+    screen->player->levelPoints = 50;
+    choosePauseItem(2); // RETRY LEVEL
+    EXPECT_FALSE(screen->paused);
+    EXPECT_EQ(screen->state, GAMEPLAY_STATE_DYING);
+    EXPECT_EQ(screen->player->lives, 2);
+    EXPECT_TRUE(played("die"));
+    EXPECT_FALSE(AudioManager_isMusicPlaying());
+    steps(GAMEPLAY_DEATH_STEPS);
+    EXPECT_EQ(screen->state, GAMEPLAY_STATE_DYING);
+    EXPECT_EQ(screen->player->fade, 0);
+    steps(1);
+    EXPECT_EQ(screen->state, GAMEPLAY_STATE_READY);
+    EXPECT_EQ(screen->player->lives, 2);
+    EXPECT_EQ(screen->player->levelPoints, 0); // the level's points are lost with the life
+    EXPECT_EQ(screen->tickCount, 0);
+
+    AudioManager_clearPlayedSounds();
+    choosePauseItem(3); // END GAME, from the ready state: it starts, then ends the game
+    EXPECT_EQ(screen->player->lives, -1);
+    EXPECT_TRUE(played("game_over"));
+    EXPECT_FALSE(played("die"));
+    steps(GAMEPLAY_DEATH_STEPS);
+    EXPECT_TRUE(screen->runLoop != nullptr);
+    steps(1);
+    EXPECT_TRUE(menu.active);
+    EXPECT_EQ(screen->runLoop, nullptr);
+    EXPECT_EQ(screen->view, nullptr);
+}
+
+TEST_F(GameplayScreenTest, RetryWithNoLivesLeftEndsTheGame) {
+    addLevel(makeLevel());
+    start();
+    screen->player->lives = 0;
+    choosePauseItem(2);
+    EXPECT_TRUE(played("game_over"));
+    steps(GAMEPLAY_DEATH_STEPS + 1);
+    EXPECT_TRUE(menu.active);
+}
+
+TEST_F(GameplayScreenTest, WaterBonusIsCountedStepByStepOrAtOnceWithJump) {
+    struct Case {
+        float waterLevel;
+        float waterSpeed;
+        int32_t perStep; // bonus points per step of 2 pixels
+    };
+    const Case cases[] = {{400.0f, 0.5f, 2}, {400.0f, 1.5f, 4}, {300.0f, 2.4f, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.waterSpeed);
+        // Straight back to the menu with jump still held: the next game's first jump must count all the same.
+        ScreenManager_setScreen(*manager, &menu);
+        levelSet = LevelSetModel_create("bonus");
+        AudioManager_clearPlayedSounds();
+        addLevel(makeTopLevel(c.waterLevel, c.waterSpeed));
+        addLevel(makeLevel());
+        start();
+        key(KEYCODE_SPACE);
+        for (int i = 0; i < 60 && screen->state == GAMEPLAY_STATE_PLAYING; i++) {
+            steps(1);
+        }
+        ASSERT_EQ(screen->state, GAMEPLAY_STATE_LEVEL_COMPLETE);
+        EXPECT_TRUE(played("finish_level"));
+        screen->player->levelPoints = 10;
+        const float water = screen->level->waterLevel;
+        steps(3);
+        EXPECT_EQ(screen->player->score, 3 * c.perStep);
+        EXPECT_EQ(screen->level->waterLevel, water + 6.0f);
+        // Jump adds the rest at once: one point per pixel left, times the rounded speed when it is 1 or more.
+        const double factor = c.waterSpeed < 1.0f ? 1.0 : static_cast<int>(c.waterSpeed + 0.5f);
+        const int64_t expected = 3 * c.perStep + static_cast<int64_t>((480.0 - (water + 6.0f)) * factor);
+        key(KEYCODE_SPACE, false);
+        key(KEYCODE_SPACE);
+        EXPECT_EQ(screen->player->score, expected);
+        EXPECT_EQ(screen->level->waterLevel, 480.0f);
+        steps(1); // the bonus is done: the level's points are added and the next level scrolls in
+        EXPECT_EQ(screen->state, GAMEPLAY_STATE_LEVEL_TRANSITION);
+        EXPECT_EQ(screen->levelIndex, 1u);
+        EXPECT_EQ(screen->player->score, expected + 10);
+        EXPECT_EQ(screen->player->levelPoints, 0);
+        EXPECT_TRUE(screen->view->previousLevel != nullptr);
+        steps(GAMEPLAY_TRANSITION_STEPS + 1);
+        EXPECT_EQ(screen->state, GAMEPLAY_STATE_READY);
+        EXPECT_EQ(screen->view->previousLevel, nullptr);
+    }
+}
+
+TEST_F(GameplayScreenTest, StillWaterEndsTheBonusAtOnceAndTheLastLevelEndsTheGame) {
+    addLevel(makeTopLevel(-100.0f, 0.0f));
+    start();
+    key(KEYCODE_RIGHT);
+    key(KEYCODE_SPACE);
+    for (int i = 0; i < 60 && screen->state == GAMEPLAY_STATE_PLAYING; i++) {
+        steps(1);
+    }
+    ASSERT_EQ(screen->state, GAMEPLAY_STATE_LEVEL_COMPLETE);
+    EXPECT_TRUE(played("finish_level_set"));
+    EXPECT_FALSE(played("finish_level"));
+    EXPECT_FALSE(AudioManager_isMusicPlaying());
+    screen->player->levelPoints = 200;
+    steps(1);
+    EXPECT_TRUE(menu.active);
+    EXPECT_EQ(screen->player->score, 200);
+    // The held jump was let go on the way out, so the next game's controller starts clean.
+    EXPECT_FALSE(screen->inputController->actions[4].triggered);
+}
+
+TEST_F(GameplayScreenTest, PauseMenuHasTwoItemsWhileDyingOrBetweenLevels) {
+    addLevel(makeLevel());
+    start();
+    std::vector<StreamDrawTextItem> texts;
+    choosePauseItem(2);
+    ASSERT_EQ(screen->state, GAMEPLAY_STATE_DYING);
+    tap(KEYCODE_ESCAPE);
+    tap(KEYCODE_DOWN);
+    EXPECT_EQ(screen->selectedPauseItem, 1);
+    tap(KEYCODE_DOWN);
+    EXPECT_EQ(screen->selectedPauseItem, 0);
+    tap(KEYCODE_UP);
+    EXPECT_EQ(screen->selectedPauseItem, 1);
+    StreamDraw_setRecorder(&texts, nullptr);
+    frame();
+    StreamDraw_setRecorder(nullptr, nullptr);
+    ASSERT_EQ(texts.size() >= 5, true);
+    const StreamDrawTextItem* retry = nullptr;
+    const StreamDrawTextItem* settingsItem = nullptr;
+    for (const StreamDrawTextItem& item : texts) {
+        retry = item.text == "RETRY LEVEL" ? &item : retry;
+        settingsItem = item.text == "SETTINGS" ? &item : settingsItem;
+    }
+    ASSERT_NE(retry, nullptr);
+    ASSERT_NE(settingsItem, nullptr);
+    EXPECT_EQ(retry->alpha, 0.5f);
+    EXPECT_EQ(retry->red, 0.5f);
+    EXPECT_EQ(settingsItem->blue, 1.0f); // selected
+    EXPECT_EQ(settingsItem->y, 240.0f);
+    EXPECT_EQ(settingsItem->emHeight, -32.0f);
+    // The two grey items cannot be chosen, by mouse either.
+    const int32_t lives = screen->player->lives;
+    EXPECT_TRUE(click(270.0f));
+    EXPECT_TRUE(click(300.0f));
+    EXPECT_TRUE(screen->paused);
+    EXPECT_EQ(screen->player->lives, lives);
+    EXPECT_EQ(screen->state, GAMEPLAY_STATE_DYING);
+}
+
+TEST_F(GameplayScreenTest, MousePressesOutsideTheItemsDoNothing) {
+    addLevel(makeLevel());
+    start();
+    EXPECT_TRUE(click(100.0f)); // not paused: ignored, still handled
+    EXPECT_FALSE(screen->paused);
+    tap(KEYCODE_ESCAPE);
+    for (float y : {191.9f, 320.0f, 479.0f, -5.0f}) {
+        EXPECT_TRUE(click(y));
+        EXPECT_TRUE(screen->paused) << y;
+        EXPECT_EQ(screen->state, GAMEPLAY_STATE_READY) << y;
+        EXPECT_TRUE(manager->currentScreen == screen.get()) << y;
+    }
+    EXPECT_TRUE(click(192.0f)); // the top row of "RESUME"
+    EXPECT_FALSE(screen->paused);
+}
+
+TEST_F(GameplayScreenTest, MovementReleasedWhilePausedStops) {
+    addLevel(makeLevel());
+    start();
+    key(KEYCODE_RIGHT);
+    steps(3);
+    tap(KEYCODE_ESCAPE);
+    key(KEYCODE_RIGHT, false);
+    tap(KEYCODE_ESCAPE);
+    EXPECT_FALSE(screen->paused);
+    steps(2);
+    const float x = screen->player->x;
+    steps(10);
+    EXPECT_EQ(screen->player->x, x);
+}
+
+TEST_F(GameplayScreenTest, PausedGameDoesNotStepAndResumesWithoutCatchingUp) {
+    addLevel(makeLevel(0.0f, 1.0f));
+    start();
+    key(KEYCODE_LEFT);
+    steps(5);
+    tap(KEYCODE_ESCAPE);
+    EXPECT_TRUE(screen->paused);
+    EXPECT_FALSE(key(KEYCODE_ESCAPE, true, true)); // auto-repeat is ignored
+    EXPECT_TRUE(screen->paused);
+    frame(5.0);
+    EXPECT_EQ(screen->tickCount, 5);
+    tap(KEYCODE_ESCAPE);
+    frame();
+    EXPECT_EQ(screen->tickCount, 6);
+    // P is the pause action of the default bindings.
+    tap(KEYCODE_P);
+    EXPECT_TRUE(screen->paused);
+    dispatch("backgrounded");
+    dispatch("foregrounded");
+    EXPECT_TRUE(screen->paused);
+}
+
+TEST_F(GameplayScreenTest, GamepadWorksThePauseMenuAndThePlayer) {
+    addLevel(makeLevel());
+    start();
+    GamepadDevice pad; // an Xbox 360 controller: stick axis 0, A jumps, Start pauses
+    pad.vendorID = 0x045E;
+    pad.productID = 0x028E;
+    GamepadAxisEventData axis;
+    axis.device = &pad;
+    axis.value = 0.9f;
+    EXPECT_TRUE(dispatch("gamepad_axis_move", &axis));
+    EXPECT_EQ(screen->state, GAMEPLAY_STATE_PLAYING);
+    steps(5);
+    EXPECT_GT(screen->player->x, 264.0f);
+    GamepadButtonEventData button;
+    button.device = &pad;
+    button.buttonID = 7;
+    EXPECT_TRUE(dispatch("gamepad_button_down", &button));
+    dispatch("gamepad_button_up", &button);
+    EXPECT_TRUE(screen->paused);
+    axis.lastValue = 0.9f;
+    axis.value = 0.0f; // the stick let go behind the menu stops the walk
+    dispatch("gamepad_axis_move", &axis);
+    button.buttonID = 0; // A on "RESUME"
+    dispatch("gamepad_button_down", &button);
+    EXPECT_FALSE(screen->paused);
+    steps(2);
+    const float x = screen->player->x;
+    steps(5);
+    EXPECT_EQ(screen->player->x, x);
+}
+
+TEST_F(GameplayScreenTest, SettingsDetourKeepsTheGame) {
+    addLevel(makeLevel(0.0f, 1.0f));
+    start();
+    key(KEYCODE_LEFT);
+    steps(4);
+    key(KEYCODE_LEFT, false);
+    const LevelModel* level = screen->level.get();
+    const PlayerModel* player = screen->player.get();
+    const FixedIntervalRunLoop* runLoop = screen->runLoop.get();
+    const GameplayView* view = screen->view.get();
+    tap(KEYCODE_ESCAPE);
+    EXPECT_TRUE(click(230.0f)); // "SETTINGS"
+    EXPECT_TRUE(settings.active);
+    EXPECT_TRUE(session->settingsFromGame);
+    Preferences_set(*session->preferences, "play_music", valueCreateBoolean(false));
+    ScreenManager_transition(*manager, "back_to_game");
+    ASSERT_EQ(manager->currentScreen, screen.get());
+    EXPECT_FALSE(session->settingsFromGame);
+    EXPECT_EQ(screen->level.get(), level);
+    EXPECT_EQ(screen->player.get(), player);
+    EXPECT_EQ(screen->runLoop.get(), runLoop);
+    EXPECT_EQ(screen->view.get(), view);
+    EXPECT_TRUE(screen->paused);
+    EXPECT_EQ(screen->tickCount, 4);
+    EXPECT_FALSE(AudioManager_isMusicPlaying()); // switched off on the settings screen
+    tap(KEYCODE_ESCAPE);
+    steps(2);
+    EXPECT_EQ(screen->tickCount, 6);
+    // Music back on: it starts again on the way back while playing.
+    tap(KEYCODE_ESCAPE);
+    click(230.0f);
+    Preferences_set(*session->preferences, "play_music", valueCreateBoolean(true));
+    ScreenManager_transition(*manager, "back_to_game");
+    EXPECT_TRUE(AudioManager_isMusicPlaying());
+}
+
+TEST_F(GameplayScreenTest, TestPlayReturnsToTheEditor) {
+    // Dying returns at once with "die"; no life is taken.
+    addLevel(makeLevel());
+    start(true);
+    choosePauseItem(2);
+    EXPECT_TRUE(editor.active);
+    EXPECT_TRUE(played("die"));
+    EXPECT_EQ(screen->runLoop, nullptr);
+
+    // Reaching the top returns with "finish_level" when the set goes on, else "finish_level_set".
+    for (uint32_t index : {0u, 1u}) {
+        SCOPED_TRACE(index);
+        levelSet = LevelSetModel_create("two");
+        addLevel(makeTopLevel(-100.0f, 0.0f));
+        addLevel(makeTopLevel(-100.0f, 0.0f));
+        AudioManager_clearPlayedSounds();
+        start(true, index);
+        key(KEYCODE_SPACE);
+        for (int i = 0; i < 60 && screen->runLoop; i++) {
+            steps(1);
+        }
+        EXPECT_TRUE(editor.active);
+        EXPECT_TRUE(played(index == 0 ? "finish_level" : "finish_level_set"));
+        EXPECT_FALSE(played(index == 0 ? "finish_level_set" : "finish_level"));
+        EXPECT_FALSE(AudioManager_isMusicPlaying());
+    }
+
+    // Closing the window during a test with unsaved editor changes steps back to the editor.
+    start(true);
+    EXPECT_FALSE(dispatch("confirm_quit"));
+    session->unsavedEditorChanges = true;
+    EXPECT_TRUE(dispatch("confirm_quit"));
+    EXPECT_TRUE(editor.active);
+}
+
+TEST_F(GameplayScreenTest, ReplayReachesTheTopInTheSameStepAsInTheTool) {
+    // A few steps aside on the block below the start, a gem on the way, and a jump off the top.
+    std::unique_ptr<LevelModel> level = makeTopLevel(-100.0f, 0.3f);
+    place(*level, 15, 1, BLOCK_TYPE_STONE);
+    level->powerups[0] = {POWERUP_TYPE_GEM, 15, 0};
+    level->powerupCount = 1;
+    Replay replay;
+    std::string error;
+    ASSERT_TRUE(Replay_parse("0 +left\n6 -left\n6 +action\n9 +jump\n10 -jump\n", replay, error)) << error;
+    std::unique_ptr<ReplayRunner> runner = ReplayRunner_create(*level, replay);
+    const ReplayResult tool = ReplayRunner_run(*runner, 2000, nullptr, nullptr);
+    ASSERT_EQ(tool.outcome, REPLAY_OUTCOME_TOP);
+    EXPECT_EQ(tool.levelPoints, 200); // the gem
+
+    addLevel(std::move(level));
+    addLevel(makeLevel());
+    start();
+    const Atom atoms[] = {Atom_fromString("left"), Atom_fromString("right"), Atom_fromString("up"),
+                          Atom_fromString("down"), Atom_fromString("jump"),  Atom_fromString("action")};
+    size_t next = 0;
+    while (screen->state != GAMEPLAY_STATE_LEVEL_COMPLETE && screen->tickCount < 2000) {
+        while (next < replay.events.size() && replay.events[next].step <= screen->tickCount) {
+            const ReplayEvent& event = replay.events[next++];
+            if (event.press) {
+                InputController_triggerAction(*screen->inputController, atoms[event.action]);
+            } else {
+                InputController_releaseAction(*screen->inputController, atoms[event.action]);
+            }
+        }
+        steps(1);
+    }
+    EXPECT_EQ(screen->state, GAMEPLAY_STATE_LEVEL_COMPLETE);
+    EXPECT_EQ(screen->tickCount, tool.steps);
+    EXPECT_EQ(screen->player->levelPoints, tool.levelPoints);
+}
+
+TEST_F(GameplayScreenTest, DrowningKillsAndTheRetryStartsTheLevelAfresh) {
+    // Water over the player's head from the start: the air runs out after 900 steps.
+    addLevel(makeLevel(200.0f, 0.0f));
+    start();
+    key(KEYCODE_LEFT);
+    key(KEYCODE_LEFT, false);
+    int stepsRun = 0;
+    while (screen->state == GAMEPLAY_STATE_PLAYING && stepsRun < 1000) {
+        steps(1);
+        stepsRun++;
+    }
+    EXPECT_EQ(screen->state, GAMEPLAY_STATE_DYING);
+    EXPECT_GE(stepsRun, 900);
+    EXPECT_TRUE(played("die"));
+    steps(GAMEPLAY_DEATH_STEPS + 1);
+    EXPECT_EQ(screen->state, GAMEPLAY_STATE_READY);
+    EXPECT_EQ(screen->player->breath, PLAYER_BREATH_MAX);
+    EXPECT_EQ(screen->player->lives, 2);
+}
+
+} // namespace

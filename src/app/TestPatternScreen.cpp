@@ -277,6 +277,10 @@ TestPatternScreen::TestPatternScreen(TargetScreenIndex kind, GameSession* sessio
 void TestPatternScreen::activate() {
     hasMark = false;
     askingToQuit = false;
+    // As the real gameplay screen does: coming back from the settings detour ends it.
+    if (kind == TARGET_SCREEN_GAMEPLAY) {
+        session->settingsFromGame = false;
+    }
     startTime = Shell_getCurrentTime();
     for (const Registration& registration : registrations) {
         EventDispatcher_registerForEvent(screenManager->eventDispatcher, Atom_fromString(registration.event),

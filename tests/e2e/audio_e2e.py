@@ -18,7 +18,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from frame_e2e import MAIN_MENU, Game, check, main, wait_until  # noqa: E402
+from frame_e2e import Game, check, main, main_menu_shown, wait_until  # noqa: E402
 
 SOUND_ENV = ("XDG_RUNTIME_DIR", "PULSE_SERVER", "PULSE_RUNTIME_PATH", "PULSE_COOKIE", "PULSE_SINK")
 
@@ -36,7 +36,7 @@ def case_no_sound_device(display):
     game = Game(display, extra_env=env)
     try:
         game.find_window()
-        game.wait_for_colour(640, 20, MAIN_MENU, "the main menu")
+        game.wait_for(main_menu_shown, "the main menu")
         time.sleep(0.5)
         game.check_running()
         quit_game(display, game)
@@ -63,7 +63,7 @@ def case_sound_device(display):
     game = Game(display)
     try:
         game.find_window()
-        game.wait_for_colour(640, 20, MAIN_MENU, "the main menu")
+        game.wait_for(main_menu_shown, "the main menu")
         pid = "application.process.id = \"%d\"" % game.process.pid
         wait_until(lambda: pid in sink_inputs(display.env), 10, "the game's stream on the sound server")
         time.sleep(1)

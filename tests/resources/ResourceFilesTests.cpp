@@ -370,6 +370,9 @@ TEST(ResourceGenerator, BadSourceGivesAnErrorLineAndWritesNothing) {
         {"music", "audio/music.txt", "groove main   x.h.s.h. x.hxs.ho", "groove main   x.h.s.h. x.hxs.h",
          "music.txt:"},
         {"music", "audio/music.txt", "song intro", "song nowhere intro", "unknown section"},
+        {"icon", "art/icon.txt", "canvas 32 32 _", "canvas 32 32 ?", "icon.txt:"},
+        {"icon", "art/icon.txt", "canvas 32 32 _", "canvas 30 30 _", "32 by 32"},
+        {"icon", "art/sprites.txt", "sprite _icon16", "sprite _icon17", "_icon16"},
     };
     for (const Case& c : cases) {
         ScratchDir scratch;
@@ -390,4 +393,47 @@ TEST(ResourceGenerator, BadSourceGivesAnErrorLineAndWritesNothing) {
         EXPECT_NE(result.errors.find(c.errorMentions), std::string::npos) << result.errors;
         EXPECT_TRUE(fs::is_empty(out)) << c.replace;
     }
+}
+
+TEST(ResourceGenerator, IconIsTheSamePixelArtAtEveryDesktopSize) {
+    ScratchDir first, second;
+    std::string assets = sourceDir() + "/assets";
+    for (const ScratchDir* dir : {&first, &second}) {
+        CommandResult result =
+            runGenerator("icon \"" + assets + "\" \"" + dir->path().string() + "\"", dir->path());
+        ASSERT_EQ(result.status, 0) << result.errors;
+    }
+    auto load = [&](int size) {
+        std::string path = (first.path() / ("floodspire-" + std::to_string(size) + ".png")).string();
+        EXPECT_TRUE(readBytes(path) ==
+                    readBytes((second.path() / ("floodspire-" + std::to_string(size) + ".png")).string()))
+            << size;
+        return PNGImageIO_loadPNGFile(path.c_str(), PIXEL_FORMAT_RGBA, false);
+    };
+    // Each size is its base picture (16 or 32 pixels) blown up by whole pixels, never resampled.
+    struct Case {
+        int size, base;
+    } cases[] = {{16, 16}, {32, 32}, {48, 16}, {64, 32}, {128, 32}, {256, 32}};
+    for (const Case& c : cases) {
+        auto icon = load(c.size);
+        auto base = load(c.base);
+        ASSERT_NE(icon, nullptr) << c.size;
+        ASSERT_NE(base, nullptr) << c.base;
+        ASSERT_EQ(icon->width, uint32_t(c.size));
+        ASSERT_EQ(icon->height, uint32_t(c.size));
+        int scale = c.size / c.base, mismatches = 0;
+        for (int y = 0; y < c.size; y++) {
+            for (int x = 0; x < c.size; x++) {
+                const uint8_t* p = icon->pixels + size_t(y) * icon->bytesPerRow + size_t(x) * 4;
+                const uint8_t* q =
+                    base->pixels + size_t(y / scale) * base->bytesPerRow + size_t(x / scale) * 4;
+                mismatches += std::equal(p, p + 4, q) ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << c.size;
+    }
+    // Rounded corners: the desktop's background shows through them.
+    auto icon = load(32);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->pixels[3], 0);
 }

@@ -765,6 +765,11 @@ bool buildContactSheet(const std::vector<Sprite>& sprites, const SheetLayout& la
     return AssetImage_writePNG(sheet, path);
 }
 
+bool readArt(const std::string& artDir, Palette& palette, std::vector<Sprite>& sprites, PixelFont& font) {
+    return Palette_read(artDir + "/palette.txt", palette) &&
+           Sprites_read(artDir + "/sprites.txt", palette, sprites) && Font_read(artDir + "/font.txt", font);
+}
+
 } // namespace
 
 bool ArtBuilder_build(const std::string& artDir, const std::string& outDir,
@@ -772,8 +777,7 @@ bool ArtBuilder_build(const std::string& artDir, const std::string& outDir,
     Palette palette;
     std::vector<Sprite> sprites;
     PixelFont font;
-    if (!Palette_read(artDir + "/palette.txt", palette) ||
-        !Sprites_read(artDir + "/sprites.txt", palette, sprites) || !Font_read(artDir + "/font.txt", font)) {
+    if (!readArt(artDir, palette, sprites, font)) {
         return false;
     }
     DrawContext ctx{&palette, &sprites, &font};
@@ -807,4 +811,36 @@ bool ArtBuilder_build(const std::string& artDir, const std::string& outDir,
     }
     return contactSheetPath.empty() ||
            buildContactSheet(gameSprites, layout, font, palette, contactSheetPath);
+}
+
+bool ArtBuilder_buildIcons(const std::string& artDir, const std::string& outDir) {
+    Palette palette;
+    std::vector<Sprite> sprites;
+    PixelFont font;
+    if (!readArt(artDir, palette, sprites, font)) {
+        return false;
+    }
+    const Sprite* small = findSprite(sprites, "_icon16");
+    if (small == nullptr || small->image.width != 16 || small->image.height != 16) {
+        std::fprintf(stderr, "Error: %s/sprites.txt needs the 16 by 16 sprite _icon16\n", artDir.c_str());
+        return false;
+    }
+    AssetImage large;
+    if (!runScript(artDir + "/icon.txt", DrawContext{&palette, &sprites, &font}, large)) {
+        return false;
+    }
+    if (large.width != 32 || large.height != 32) {
+        std::fprintf(stderr, "Error: %s/icon.txt must draw on a 32 by 32 canvas\n", artDir.c_str());
+        return false;
+    }
+    // Pixel art stays sharp only at whole-number scales of a picture drawn for it.
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        const AssetImage& source = size % 32 == 0 ? large : small->image;
+        AssetImage icon(size, size);
+        AssetImage_draw(icon, source, 0, 0, size / source.width, false);
+        if (!AssetImage_writePNG(icon, outDir + "/floodspire-" + std::to_string(size) + ".png")) {
+            return false;
+        }
+    }
+    return true;
 }

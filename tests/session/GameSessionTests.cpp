@@ -114,9 +114,8 @@ TEST_F(SessionTest, StoredValuesAndUnknownKeysSurviveASave) {
         auto session = createSession();
         Preferences_set(*session->preferences, "play_music", valueCreateBoolean(false));
         // The store copies what it is given; the caller's value stays the caller's.
-        DataValue text = valueCreateString("kept", DATA_VALUE_MEASURE_LENGTH, true, true);
+        const DataValue text = valueCreateString("kept", DATA_VALUE_MEASURE_LENGTH, true, true);
         Preferences_set(*session->preferences, "someone_elses_key", text);
-        valueDispose(&text);
         GameSession_savePreferences(*session);
     }
     {
@@ -162,11 +161,9 @@ TEST_F(SessionTest, ControlBindingsRoundTripAndOldVersionsFallBack) {
         context->beginArray("gamepad_maps");
         context->endArray();
         context->endStructure();
-        DataValue* result = DataSerializationContext_result(*context);
+        const DataValue* result = DataSerializationContext_result(*context);
         ASSERT_NE(result, nullptr);
-        DataValue tree = *result;
-        Preferences_set(*session->preferences, "input_map", tree);
-        valueDispose(&tree);
+        Preferences_set(*session->preferences, "input_map", *result);
         GameSession_savePreferences(*session);
     }
     auto session = createSession();

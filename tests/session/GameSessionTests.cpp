@@ -387,6 +387,24 @@ TEST(Preferences, ChangeEventsCarryThePreviousValue) {
     EXPECT_EQ(hashGetCount(*exported), 2u);
 }
 
+TEST(Preferences, TheStoreOwnsCopiesEvenOfBorrowedValues) {
+    auto preferences = Preferences_create();
+    {
+        auto imported = associativeArrayCreate();
+        associativeArrayAppend(*imported, "Cave",
+                               valueCreateString("/x/Cave.lvl", DATA_VALUE_MEASURE_LENGTH, true, true));
+        Preferences_set(*preferences, "imported_levels",
+                        valueCreateAssociativeArray(imported.get(), false, false));
+        associativeArrayDelete(*imported, 0);
+    } // the lent table is gone: the sanitizer build reports any use of it
+    const DataValue* stored = Preferences_get(*preferences, "imported_levels");
+    ASSERT_NE(valueGetAssociativeArray(stored), nullptr);
+    EXPECT_TRUE(stored->owned);
+    EXPECT_STREQ(
+        valueGetString(associativeArrayGetFirstValueForKey(*valueGetAssociativeArray(stored), "Cave")),
+        "/x/Cave.lvl");
+}
+
 TEST(Preferences, FilePathFollowsHome) {
     const char* old = std::getenv("HOME");
     std::string saved = old != nullptr ? old : "";

@@ -84,7 +84,7 @@ DataValue makeTree() {
 }
 
 void BM_DataValueToJSONText(benchmark::State& state) {
-    DataValue tree = makeTree();
+    const DataValue tree = makeTree();
     size_t length = 0;
     for (auto _ : state) {
         JSONSerializationContext context;
@@ -94,23 +94,21 @@ void BM_DataValueToJSONText(benchmark::State& state) {
         benchmark::DoNotOptimize(text->data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * length));
-    valueDispose(&tree);
 }
 BENCHMARK(BM_DataValueToJSONText)->Unit(benchmark::kMillisecond);
 
 void BM_JSONTextToDataValue(benchmark::State& state) {
-    DataValue tree = makeTree();
-    JSONSerializationContext writer;
-    DataValue_serialize(&tree, writer);
-    const std::string text =
-        *JSONSerializationContext_writeToString(writer, JSON_EMIT_INDENTED, nullptr, nullptr);
-    valueDispose(&tree);
+    const std::string text = [] {
+        const DataValue tree = makeTree();
+        JSONSerializationContext writer;
+        DataValue_serialize(&tree, writer);
+        return *JSONSerializationContext_writeToString(writer, JSON_EMIT_INDENTED, nullptr, nullptr);
+    }();
     for (auto _ : state) {
         std::unique_ptr<JSONDeserializationContext> reader =
             JSONDeserializationContext_createWithString(text.data(), text.size());
-        DataValue back = DataValue_deserialize(*reader);
+        const DataValue back = DataValue_deserialize(*reader);
         benchmark::DoNotOptimize(back.value.hashTable);
-        valueDispose(&back);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }

@@ -2,12 +2,6 @@
 
 #include <cstring>
 
-AssociativeArray::~AssociativeArray() {
-    for (DataValue& value : values) {
-        valueDispose(&value);
-    }
-}
-
 std::unique_ptr<AssociativeArray> associativeArrayCreate() {
     return std::make_unique<AssociativeArray>();
 }
@@ -19,15 +13,20 @@ associativeArrayCreateWithKeysAndValues(std::initializer_list<std::pair<const ch
         if (key == nullptr) {
             break;
         }
-        associativeArrayAppend(*array, key, value);
+        associativeArrayAppend(*array, key, value); // the list's values are const: each is copied
     }
     return array;
 }
 
 std::unique_ptr<AssociativeArray> associativeArrayCopy(const AssociativeArray& array) {
-    DataValue source = valueCreateAssociativeArray(const_cast<AssociativeArray*>(&array), true, false);
-    DataValue copy = valueCopy(&source);
-    return std::unique_ptr<AssociativeArray>(copy.value.associativeArray);
+    // valueCopy copies nested trees without recursion.
+    std::unique_ptr<AssociativeArray> copy = associativeArrayCreate();
+    copy->keys = array.keys;
+    copy->values.reserve(array.values.size());
+    for (const DataValue& value : array.values) {
+        copy->values.push_back(valueCopy(&value));
+    }
+    return copy;
 }
 
 size_t associativeArrayGetCount(const AssociativeArray& array) {
@@ -39,7 +38,7 @@ void associativeArrayAppend(AssociativeArray& array, const char* key, DataValue 
         return;
     }
     array.keys.emplace_back(key);
-    array.values.push_back(value);
+    array.values.push_back(std::move(value));
 }
 
 void associativeArrayInsert(AssociativeArray& array, size_t index, const char* key, DataValue value) {
@@ -47,23 +46,21 @@ void associativeArrayInsert(AssociativeArray& array, size_t index, const char* k
         return;
     }
     array.keys.emplace(array.keys.begin() + static_cast<std::ptrdiff_t>(index), key);
-    array.values.insert(array.values.begin() + static_cast<std::ptrdiff_t>(index), value);
+    array.values.insert(array.values.begin() + static_cast<std::ptrdiff_t>(index), std::move(value));
 }
 
 void associativeArrayReplace(AssociativeArray& array, size_t index, const char* key, DataValue value) {
     if (key == nullptr || index >= array.values.size()) {
         return;
     }
-    valueDispose(&array.values[index]);
     array.keys[index] = key;
-    array.values[index] = value;
+    array.values[index] = std::move(value);
 }
 
 void associativeArrayDelete(AssociativeArray& array, size_t index) {
     if (index >= array.values.size()) {
         return;
     }
-    valueDispose(&array.values[index]);
     array.keys.erase(array.keys.begin() + static_cast<std::ptrdiff_t>(index));
     array.values.erase(array.values.begin() + static_cast<std::ptrdiff_t>(index));
 }

@@ -21,8 +21,7 @@ struct AssociativeArray {
     AssociativeArray() = default;
     AssociativeArray(const AssociativeArray&) = delete; // deep copies go through associativeArrayCopy
     AssociativeArray& operator=(const AssociativeArray&) = delete;
-    // Disposes every value.
-    ~AssociativeArray();
+    ~AssociativeArray() = default; // the values release what they own
 };
 
 std::unique_ptr<AssociativeArray> associativeArrayCreate();
@@ -30,9 +29,10 @@ std::unique_ptr<AssociativeArray>
 associativeArrayCreateWithKeysAndValues(std::initializer_list<std::pair<const char*, DataValue>> pairs);
 std::unique_ptr<AssociativeArray> associativeArrayCopy(const AssociativeArray& array);
 size_t associativeArrayGetCount(const AssociativeArray& array);
-// A repeated key becomes a further pair. A null key stores nothing (the value stays the caller's).
+// Moves the pair in; a repeated key becomes a further pair. A null key stores nothing (the value is
+// dropped).
 void associativeArrayAppend(AssociativeArray& array, const char* key, DataValue value);
-// index at most the count: later pairs move up; otherwise nothing (the value stays the caller's).
+// index at most the count: later pairs move up; otherwise nothing (the value is dropped).
 void associativeArrayInsert(AssociativeArray& array, size_t index, const char* key, DataValue value);
 // index below the count: old key and value released, the new pair stored; otherwise nothing.
 void associativeArrayReplace(AssociativeArray& array, size_t index, const char* key, DataValue value);

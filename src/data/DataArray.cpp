@@ -1,11 +1,5 @@
 #include "data/DataArray.h"
 
-DataArray::~DataArray() {
-    for (DataValue& value : values) {
-        valueDispose(&value);
-    }
-}
-
 std::unique_ptr<DataArray> arrayCreate() {
     return std::make_unique<DataArray>();
 }
@@ -24,9 +18,13 @@ std::unique_ptr<DataArray> _arrayCreateWithValues(std::initializer_list<DataValu
 }
 
 std::unique_ptr<DataArray> arrayCopy(const DataArray& array) {
-    DataValue source = valueCreateArray(const_cast<DataArray*>(&array), true, false);
-    DataValue copy = valueCopy(&source);
-    return std::unique_ptr<DataArray>(copy.value.array);
+    // valueCopy copies nested trees without recursion.
+    std::unique_ptr<DataArray> copy = arrayCreate();
+    copy->values.reserve(array.values.size());
+    for (const DataValue& value : array.values) {
+        copy->values.push_back(valueCopy(&value));
+    }
+    return copy;
 }
 
 size_t arrayGetCount(const DataArray& array) {
@@ -42,26 +40,24 @@ const DataValue* arrayGet(const DataArray& array, size_t index) {
 }
 
 DataValue* arrayAppend(DataArray& array, DataValue value) {
-    array.values.push_back(value);
+    array.values.push_back(std::move(value));
     return &array.values.back();
 }
 
 void arrayInsert(DataArray& array, size_t index, DataValue value) {
     if (index <= array.values.size()) {
-        array.values.insert(array.values.begin() + static_cast<std::ptrdiff_t>(index), value);
+        array.values.insert(array.values.begin() + static_cast<std::ptrdiff_t>(index), std::move(value));
     }
 }
 
 void arrayReplace(DataArray& array, size_t index, DataValue value) {
     if (index < array.values.size()) {
-        valueDispose(&array.values[index]);
-        array.values[index] = value;
+        array.values[index] = std::move(value);
     }
 }
 
 void arrayDelete(DataArray& array, size_t index) {
     if (index < array.values.size()) {
-        valueDispose(&array.values[index]);
         array.values.erase(array.values.begin() + static_cast<std::ptrdiff_t>(index));
     }
 }

@@ -29,29 +29,27 @@ DataValue createContainer(DataValueType type) {
     }
 }
 
-// Stores a member in the open container and answers the stored value; on an error the value is disposed
-// (it is always the context's own) and null answered.
+// Moves a member into the open container and answers the stored value; on an error the value is dropped
+// and null answered.
 DataValue* storeMember(DataSerializationContext& context, const char* key, DataValue value) {
     DataValue* container = context.currentContainer;
     if (container == nullptr) {
-        valueDispose(&value);
         SerializationContext_fail(context, SERIALIZATION_ERROR_OUTSIDE_CONTAINER);
         return nullptr;
     }
     if (container->type == DATA_TYPE_ARRAY) {
-        return arrayAppend(*container->value.array, value);
+        return arrayAppend(*container->value.array, std::move(value));
     }
     if (key == nullptr) {
-        valueDispose(&value);
         SerializationContext_fail(context, SERIALIZATION_ERROR_NULL_KEY);
         return nullptr;
     }
     if (container->type == DATA_TYPE_HASH_TABLE) {
-        hashSet(*container->value.hashTable, key, value);
+        hashSet(*container->value.hashTable, key, std::move(value));
         return hashGet(*container->value.hashTable, key);
     }
     AssociativeArray& array = *container->value.associativeArray;
-    associativeArrayAppend(array, key, value);
+    associativeArrayAppend(array, key, std::move(value));
     return &array.values.back();
 }
 
@@ -61,7 +59,6 @@ void begin(DataSerializationContext& context, const char* key, SerializationCont
             SerializationContext_fail(context, SERIALIZATION_ERROR_SECOND_ROOT);
             return;
         }
-        valueDispose(&context.rootValue);
         context.rootValue = createContainer(valueTypeOf(containerType));
         context.currentContainer = &context.rootValue;
         return;
@@ -97,12 +94,6 @@ void end(DataSerializationContext& context, SerializationContainerType container
 
 DataSerializationContext::DataSerializationContext() : rootValue(valueCreateBoolean(false)) {}
 
-DataSerializationContext::~DataSerializationContext() {
-    if (!resultTaken) {
-        valueDispose(&rootValue);
-    }
-}
-
 std::unique_ptr<DataSerializationContext> DataSerializationContext_create() {
     return std::make_unique<DataSerializationContext>();
 }
@@ -112,7 +103,6 @@ DataValue* DataSerializationContext_result(DataSerializationContext& context) {
         SerializationContext_fail(context, SERIALIZATION_ERROR_NOTHING_SERIALIZED);
         return nullptr;
     }
-    context.resultTaken = true;
     return &context.rootValue;
 }
 
@@ -357,9 +347,10 @@ void end(DataDeserializationContext& context, SerializationContainerType contain
 
 } // namespace
 
-DataDeserializationContext::DataDeserializationContext(DataValue value) : rootValue(value) {}
+DataDeserializationContext::DataDeserializationContext(const DataValue& value)
+    : rootValue(valueBorrow(&value)) {}
 
-std::unique_ptr<DataDeserializationContext> DataDeserializationContext_create(DataValue value) {
+std::unique_ptr<DataDeserializationContext> DataDeserializationContext_create(const DataValue& value) {
     return std::make_unique<DataDeserializationContext>(value);
 }
 
@@ -560,14 +551,14 @@ const SerializationEnumPair dataTypeNames[] = {
 
 // One open member list while writing: the container, its keys (hash tables) and the next member.
 struct SerializeFrame {
-    DataValue container;
+    const DataValue* container; // stays put: nothing changes the tree while it is written
     std::vector<const char*> keys;
     size_t index;
 };
 
 // Member `index` of a container with its key (null in arrays).
 const DataValue* memberAt(const SerializeFrame& frame, size_t index, const char** outKey) {
-    const DataValue& container = frame.container;
+    const DataValue& container = *frame.container;
     *outKey = nullptr;
     switch (container.type) {
     case DATA_TYPE_HASH_TABLE:
@@ -583,7 +574,7 @@ const DataValue* memberAt(const SerializeFrame& frame, size_t index, const char*
 }
 
 SerializeFrame openFrame(const DataValue& container) {
-    SerializeFrame frame{container, {}, 0};
+    SerializeFrame frame{&container, {}, 0};
     if (container.type == DATA_TYPE_HASH_TABLE) {
         frame.keys = hashGetKeys(*container.value.hashTable, nullptr);
     }
@@ -591,7 +582,8 @@ SerializeFrame openFrame(const DataValue& container) {
 }
 
 size_t frameCount(const SerializeFrame& frame) {
-    return frame.container.type == DATA_TYPE_HASH_TABLE ? frame.keys.size() : containerCount(frame.container);
+    return frame.container->type == DATA_TYPE_HASH_TABLE ? frame.keys.size()
+                                                         : containerCount(*frame.container);
 }
 
 const char* containerKindName(DataValueType type) {
@@ -676,7 +668,7 @@ void DataValue_serialize(const DataValue* value, SerializationContext& context) 
             if (member == nullptr || member->type == DATA_TYPE_POINTER) {
                 continue;
             }
-            if (frame.container.type != DATA_TYPE_ARRAY) {
+            if (frame.container->type != DATA_TYPE_ARRAY) {
                 context.writeString(nullptr, key);
             }
             context.writeEnumeration(nullptr, member->type, dataTypeNames);
@@ -695,7 +687,9 @@ namespace {
 
 // One open member list while reading: the new container being filled and the elements left.
 struct DeserializeFrame {
-    DataValue container; // a view: the value that owns it is stored in its parent (or is the result)
+    // A borrowing view: the value that owns the container is stored in its parent (or is the result),
+    // where it may move as the parent grows; the container itself stays put.
+    DataValue container;
     size_t remaining;
 };
 
@@ -741,30 +735,17 @@ DataValue readScalar(DeserializationContext& context, DataValueType type) {
 void storeRead(const DataValue& container, const char* key, DataValue member) {
     switch (container.type) {
     case DATA_TYPE_HASH_TABLE:
-        hashSet(*container.value.hashTable, key != nullptr ? key : "", member);
+        hashSet(*container.value.hashTable, key != nullptr ? key : "", std::move(member));
         break;
     case DATA_TYPE_ASSOCIATIVE_ARRAY:
-        associativeArrayAppend(*container.value.associativeArray, key != nullptr ? key : "", member);
+        associativeArrayAppend(*container.value.associativeArray, key != nullptr ? key : "",
+                               std::move(member));
         break;
     default:
-        arrayAppend(*container.value.array, member);
+        arrayAppend(*container.value.array, std::move(member));
         break;
     }
 }
-
-// Releases the partly read tree on every way out but success, the error escape's exception included.
-struct PartialTree {
-    DataValue value;
-    bool keep = false;
-    PartialTree() = default;
-    PartialTree(const PartialTree&) = delete;
-    PartialTree& operator=(const PartialTree&) = delete;
-    ~PartialTree() {
-        if (!keep) {
-            valueDispose(&value);
-        }
-    }
-};
 
 } // namespace
 
@@ -780,8 +761,9 @@ DataValue DataValue_deserialize(DeserializationContext& context) {
     if (context.status != SERIALIZATION_ERROR_NONE || kind == nullptr) {
         return valueCreateBoolean(false);
     }
-    PartialTree tree;
-    DataValue& result = tree.value;
+    // The partly read tree is released on every way out but success, the error escape's exception
+    // included.
+    DataValue result;
     bool known = true;
     if (std::strcmp(kind, "array") == 0) {
         result = createContainer(DATA_TYPE_ARRAY);
@@ -796,7 +778,7 @@ DataValue DataValue_deserialize(DeserializationContext& context) {
     }
 
     std::vector<DeserializeFrame> stack;
-    stack.push_back({result, context.beginArray(nullptr)});
+    stack.push_back({valueBorrow(&result), context.beginArray(nullptr)});
     std::string key;
     while (!stack.empty()) {
         if (context.status != SERIALIZATION_ERROR_NONE) {
@@ -824,25 +806,23 @@ DataValue DataValue_deserialize(DeserializationContext& context) {
             return valueCreateBoolean(false);
         }
         frame.remaining = frame.remaining > 0 ? frame.remaining - 1 : 0;
-        const DataValue container = frame.container;
+        const DataValue container = valueBorrow(&frame.container);
         if (containerKindName(type) != nullptr) {
             DataValue nested = createContainer(type);
-            storeRead(container, keyed ? key.c_str() : nullptr, nested);
-            // The nested container object stays where it is when its owning value moves in the parent.
-            stack.push_back({nested, context.beginArray(nullptr)}); // invalidates `frame`
+            DataValue view = valueBorrow(&nested);
+            storeRead(container, keyed ? key.c_str() : nullptr, std::move(nested));
+            stack.push_back({std::move(view), context.beginArray(nullptr)}); // invalidates `frame`
         } else {
             DataValue member = readScalar(context, type);
             if (context.status != SERIALIZATION_ERROR_NONE) {
-                valueDispose(&member);
                 return valueCreateBoolean(false);
             }
-            storeRead(container, keyed ? key.c_str() : nullptr, member);
+            storeRead(container, keyed ? key.c_str() : nullptr, std::move(member));
         }
     }
     context.endArray();
     if (context.status != SERIALIZATION_ERROR_NONE || !known) {
         return valueCreateBoolean(false);
     }
-    tree.keep = true;
     return result;
 }

@@ -19,12 +19,9 @@ struct DataSerializationContext : SerializationContext {
     DataValue* currentContainer = nullptr;
     std::vector<DataValue*> containerStack;
     bool finished = false;
-    // The tree belongs to the context until DataSerializationContext_result hands it out, so a tree that
-    // is never taken (an error, an abandoned sequence) is released with the context.
-    bool resultTaken = false;
 
     DataSerializationContext();
-    ~DataSerializationContext() override;
+    ~DataSerializationContext() override = default;
 
     void beginStructure(const char* key) override;
     void beginDictionary(const char* key) override;
@@ -53,9 +50,9 @@ struct DataSerializationContext : SerializationContext {
 };
 
 std::unique_ptr<DataSerializationContext> DataSerializationContext_create();
-// The finished tree, once the top-level container has been ended; otherwise status 16 and null. The
-// first successful call hands the tree to the caller, who copies the record (DataValue tree = *result)
-// and disposes it with valueDispose when done.
+// The finished tree, once the top-level container has been ended; otherwise status 16 and null. The tree
+// stays the context's (released with it) until the caller moves it out (DataValue tree =
+// std::move(*result)) or copies it.
 DataValue* DataSerializationContext_result(DataSerializationContext& context);
 
 struct DataDeserializationContainerEntry {
@@ -64,7 +61,7 @@ struct DataDeserializationContainerEntry {
 };
 
 struct DataDeserializationContext : DeserializationContext {
-    // The caller's tree, not owned: keep it alive while reading, dispose it afterwards.
+    // A borrowing view of the caller's tree: keep the tree alive and unchanged while reading.
     DataValue rootValue;
     const DataValue* currentContainer = nullptr;
     // Next element of the current array, or next key of the current associative array.
@@ -72,7 +69,9 @@ struct DataDeserializationContext : DeserializationContext {
     std::vector<DataDeserializationContainerEntry> containerStack;
     bool finished = false;
 
-    explicit DataDeserializationContext(DataValue value);
+    explicit DataDeserializationContext(const DataValue& value);
+    // A temporary would be gone before the first read.
+    explicit DataDeserializationContext(DataValue&& value) = delete;
     ~DataDeserializationContext() override = default;
 
     void beginStructure(const char* key) override;
@@ -103,7 +102,8 @@ struct DataDeserializationContext : DeserializationContext {
     bool hasDictionaryKey(const char* key) override;
 };
 
-std::unique_ptr<DataDeserializationContext> DataDeserializationContext_create(DataValue value);
+std::unique_ptr<DataDeserializationContext> DataDeserializationContext_create(const DataValue& value);
+std::unique_ptr<DataDeserializationContext> DataDeserializationContext_create(DataValue&& value) = delete;
 
 // Writes any value tree through any context as ["structure"|"array"|"dictionary", [members...]] where
 // each member is (key for tables and dictionaries,) its type name, then its value or nested member list.

@@ -8,9 +8,7 @@ namespace {
 
 DataValue makeValue(DataValueType type) {
     DataValue value;
-    std::memset(&value, 0, sizeof value);
     value.type = type;
-    value.owned = false;
     return value;
 }
 
@@ -36,78 +34,221 @@ bool isContainerType(DataValueType type) {
     return type == DATA_TYPE_HASH_TABLE || type == DATA_TYPE_ARRAY || type == DATA_TYPE_ASSOCIATIVE_ARRAY;
 }
 
-// Takes the owned container values out of a container (marking them not owned in place, so the
-// container's own destructor leaves them alone) and releases the container and its other payloads.
-void releaseOwnedPayload(const DataValue& value, std::vector<DataValue>& pending) {
-    auto collect = [&pending](DataValue& member) {
-        if (member.owned && isContainerType(member.type)) {
-            pending.push_back(member);
-            member.owned = false;
-        }
-    };
-    switch (value.type) {
-    case DATA_TYPE_STRING:
-        std::unique_ptr<char[]>(value.value.string).reset();
-        break;
-    case DATA_TYPE_BLOB:
-        std::unique_ptr<uint8_t[]>(static_cast<uint8_t*>(value.value.blob.bytes)).reset();
-        break;
+bool ownsContainer(const DataValue& value) {
+    return value.owned && isContainerType(value.type);
+}
+
+// Calls visit on every value stored in the container that `container` holds.
+template <class Visit> void forEachMember(const DataValue& container, Visit visit) {
+    switch (container.type) {
     case DATA_TYPE_HASH_TABLE:
-        for (HashTableBucket& bucket : value.value.hashTable->buckets) {
+        for (HashTableBucket& bucket : container.value.hashTable->buckets) {
             for (HashTableEntry& entry : bucket.entries) {
-                collect(entry.value);
+                visit(entry.value);
             }
         }
-        std::unique_ptr<HashTable>(value.value.hashTable).reset();
         break;
     case DATA_TYPE_ARRAY:
-        for (DataValue& member : value.value.array->values) {
-            collect(member);
+        for (DataValue& member : container.value.array->values) {
+            visit(member);
         }
-        std::unique_ptr<DataArray>(value.value.array).reset();
         break;
     case DATA_TYPE_ASSOCIATIVE_ARRAY:
-        for (DataValue& member : value.value.associativeArray->values) {
-            collect(member);
+        for (DataValue& member : container.value.associativeArray->values) {
+            visit(member);
         }
-        std::unique_ptr<AssociativeArray>(value.value.associativeArray).reset();
         break;
     default:
         break;
+    }
+}
+
+void deleteContainer(const DataValue& container) {
+    switch (container.type) {
+    case DATA_TYPE_HASH_TABLE:
+        std::unique_ptr<HashTable>(container.value.hashTable).reset();
+        break;
+    case DATA_TYPE_ARRAY:
+        std::unique_ptr<DataArray>(container.value.array).reset();
+        break;
+    case DATA_TYPE_ASSOCIATIVE_ARRAY:
+        std::unique_ptr<AssociativeArray>(container.value.associativeArray).reset();
+        break;
+    default:
+        break;
+    }
+}
+
+// Frees an owned payload; the record itself is left as it was. A container tree is taken apart from a
+// work list: nested owned containers are detached (marked not owned in place) before their parent is
+// deleted, so destroying the parent's members never descends and a deep tree costs no call depth.
+void releasePayload(const DataValue& value) {
+    switch (value.type) {
+    case DATA_TYPE_STRING:
+        std::unique_ptr<char[]>(value.value.string).reset();
+        return;
+    case DATA_TYPE_BLOB:
+        std::unique_ptr<uint8_t[]>(static_cast<uint8_t*>(value.value.blob.bytes)).reset();
+        return;
+    default:
+        break;
+    }
+    if (!isContainerType(value.type)) {
+        return;
+    }
+    // Empty until a nested container turns up, so releasing a flat container allocates nothing.
+    std::vector<DataValue> pending;
+    DataValue next = valueBorrow(&value);
+    for (;;) {
+        forEachMember(next, [&pending](DataValue& member) {
+            if (ownsContainer(member)) {
+                pending.push_back(valueBorrow(&member));
+                member.owned = false;
+            }
+        });
+        deleteContainer(next);
+        if (pending.empty()) {
+            break;
+        }
+        next = std::move(pending.back());
+        pending.pop_back();
     }
 }
 
 // Copies a member without descending: an owned container becomes a new empty container of the same type,
-// which the caller fills from the source later.
-DataValue copyShallow(const DataValue& value) {
-    if (!value.owned) {
-        return value;
+// which the caller fills from the source later. With duplicateBorrowed, borrowed payloads are duplicated
+// (and owned) like owned ones.
+DataValue copyShallow(const DataValue& value, bool duplicateBorrowed) {
+    DataValue copy = valueBorrow(&value);
+    if (!value.owned && !duplicateBorrowed) {
+        return copy;
     }
-    DataValue copy = value;
     switch (value.type) {
     case DATA_TYPE_STRING:
+        if (value.value.string == nullptr) {
+            return copy;
+        }
         copy.value.string = duplicateString(value.value.string, std::strlen(value.value.string));
         break;
     case DATA_TYPE_BLOB:
+        if (value.value.blob.bytes == nullptr) {
+            return copy;
+        }
         copy.value.blob.bytes = duplicateBytes(value.value.blob.bytes, value.value.blob.length);
         break;
     case DATA_TYPE_HASH_TABLE:
-        copy.value.hashTable = hashCreate().release();
+        copy.value.hashTable = value.value.hashTable != nullptr ? hashCreate().release() : nullptr;
         break;
     case DATA_TYPE_ARRAY:
-        copy.value.array = arrayCreate().release();
+        copy.value.array = value.value.array != nullptr ? arrayCreate().release() : nullptr;
         break;
     case DATA_TYPE_ASSOCIATIVE_ARRAY:
-        copy.value.associativeArray = associativeArrayCreate().release();
+        copy.value.associativeArray =
+            value.value.associativeArray != nullptr ? associativeArrayCreate().release() : nullptr;
         break;
     default:
-        break;
+        return copy;
     }
+    copy.owned = valueGetPointer(&copy) != nullptr;
     return copy;
+}
+
+// Deep copy. Containers are filled level by level from a work list, so deep trees cost no call depth.
+// Each pair is (source container, its new empty copy), both as borrowing views; heap containers do not
+// move while they are filled.
+DataValue copyTree(const DataValue& value, bool duplicateBorrowed) {
+    DataValue result = copyShallow(value, duplicateBorrowed);
+    if (!ownsContainer(result)) {
+        return result;
+    }
+    std::vector<std::pair<DataValue, DataValue>> pending;
+    pending.emplace_back(valueBorrow(&value), valueBorrow(&result));
+    while (!pending.empty()) {
+        const std::pair<DataValue, DataValue> next = std::move(pending.back());
+        pending.pop_back();
+        const DataValue& source = next.first;
+        const DataValue& destination = next.second;
+        auto copyMember = [&pending, duplicateBorrowed](const DataValue& member) {
+            DataValue copy = copyShallow(member, duplicateBorrowed);
+            if (ownsContainer(copy)) {
+                pending.emplace_back(valueBorrow(&member), valueBorrow(&copy));
+            }
+            return copy;
+        };
+        switch (source.type) {
+        case DATA_TYPE_HASH_TABLE: {
+            const HashTable& from = *source.value.hashTable;
+            for (const char* key : hashGetKeys(from, nullptr)) {
+                hashSet(*destination.value.hashTable, key, copyMember(*hashGet(from, key)));
+            }
+            break;
+        }
+        case DATA_TYPE_ARRAY: {
+            DataArray& to = *destination.value.array;
+            to.values.reserve(source.value.array->values.size());
+            for (const DataValue& member : source.value.array->values) {
+                arrayAppend(to, copyMember(member));
+            }
+            break;
+        }
+        case DATA_TYPE_ASSOCIATIVE_ARRAY: {
+            const AssociativeArray& from = *source.value.associativeArray;
+            for (size_t index = 0; index < from.values.size(); index++) {
+                associativeArrayAppend(*destination.value.associativeArray, from.keys[index].c_str(),
+                                       copyMember(from.values[index]));
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return result;
 }
 
 } // namespace
 
+DataValue::DataValue(const DataValue& other) : DataValue(copyTree(other, false)) {}
+
+namespace {
+
+// Hands the payload over; `from` is left empty.
+void takePayload(DataValue& to, DataValue& from) {
+    to.value = from.value;
+    to.type = from.type;
+    to.owned = from.owned;
+    from.value = {};
+    from.type = DATA_TYPE_INVALID;
+    from.owned = false;
+}
+
+} // namespace
+
+DataValue::DataValue(DataValue&& other) noexcept {
+    takePayload(*this, other);
+}
+
+DataValue& DataValue::operator=(const DataValue& other) {
+    if (this != &other) {
+        *this = copyTree(other, false);
+    }
+    return *this;
+}
+
+DataValue& DataValue::operator=(DataValue&& other) noexcept {
+    if (this != &other) {
+        // The old payload goes after the new one is in place: `other` may live inside it.
+        DataValue old(std::move(*this));
+        takePayload(*this, other);
+    }
+    return *this;
+}
+
+DataValue::~DataValue() {
+    if (owned) {
+        releasePayload(*this);
+    }
+}
 DataValue valueCreateBoolean(bool value) {
     DataValue result = makeValue(DATA_TYPE_BOOLEAN);
     result.value.boolean = value;
@@ -196,7 +337,8 @@ DataValue valueCreateString(const char* string, size_t length, bool takeOwnershi
     } else {
         result.value.string = const_cast<char*>(string);
     }
-    result.owned = takeOwnership && result.value.string != nullptr;
+    // A duplicate made here has no other owner.
+    result.owned = (takeOwnership || copy) && result.value.string != nullptr;
     return result;
 }
 
@@ -204,21 +346,21 @@ DataValue valueCreateBlob(const void* data, size_t length, bool takeOwnership, b
     DataValue result = makeValue(DATA_TYPE_BLOB);
     result.value.blob.bytes = copy ? duplicateBytes(data, length) : const_cast<void*>(data);
     result.value.blob.length = length;
-    result.owned = takeOwnership && result.value.blob.bytes != nullptr;
+    result.owned = (takeOwnership || copy) && result.value.blob.bytes != nullptr;
     return result;
 }
 
 DataValue valueCreateHashTable(HashTable* hashTable, bool takeOwnership, bool copy) {
     DataValue result = makeValue(DATA_TYPE_HASH_TABLE);
     result.value.hashTable = copy && hashTable != nullptr ? hashCopy(*hashTable).release() : hashTable;
-    result.owned = takeOwnership && result.value.hashTable != nullptr;
+    result.owned = (takeOwnership || copy) && result.value.hashTable != nullptr;
     return result;
 }
 
 DataValue valueCreateArray(DataArray* array, bool takeOwnership, bool copy) {
     DataValue result = makeValue(DATA_TYPE_ARRAY);
     result.value.array = copy && array != nullptr ? arrayCopy(*array).release() : array;
-    result.owned = takeOwnership && result.value.array != nullptr;
+    result.owned = (takeOwnership || copy) && result.value.array != nullptr;
     return result;
 }
 
@@ -227,7 +369,7 @@ DataValue valueCreateAssociativeArray(AssociativeArray* associativeArray, bool t
     result.value.associativeArray = copy && associativeArray != nullptr
                                         ? associativeArrayCopy(*associativeArray).release()
                                         : associativeArray;
-    result.owned = takeOwnership && result.value.associativeArray != nullptr;
+    result.owned = (takeOwnership || copy) && result.value.associativeArray != nullptr;
     return result;
 }
 
@@ -244,67 +386,27 @@ DataValue valueCreateAssociativeArray(std::unique_ptr<AssociativeArray> associat
 }
 
 DataValue valueCopy(const DataValue* value) {
-    if (value == nullptr) {
-        return makeValue(DATA_TYPE_INVALID);
+    return value != nullptr ? DataValue(*value) : DataValue();
+}
+
+DataValue valueCopyOwned(const DataValue* value) {
+    return value != nullptr ? copyTree(*value, true) : DataValue();
+}
+
+DataValue valueBorrow(const DataValue* value) {
+    DataValue view;
+    if (value != nullptr) {
+        view.value = value->value;
+        view.type = value->type;
     }
-    DataValue result = copyShallow(*value);
-    if (!result.owned || !isContainerType(result.type)) {
-        return result;
-    }
-    // Containers are filled level by level from a work list, so deep trees cost no call depth. Each
-    // pair is (source container, its new empty copy); heap containers do not move when filled.
-    std::vector<std::pair<DataValue, DataValue>> pending;
-    pending.emplace_back(*value, result);
-    while (!pending.empty()) {
-        const auto [source, destination] = pending.back();
-        pending.pop_back();
-        auto copyMember = [&pending](const DataValue& member) {
-            DataValue copy = copyShallow(member);
-            if (copy.owned && isContainerType(copy.type)) {
-                pending.emplace_back(member, copy);
-            }
-            return copy;
-        };
-        switch (source.type) {
-        case DATA_TYPE_HASH_TABLE:
-            for (const char* key : hashGetKeys(*source.value.hashTable, nullptr)) {
-                hashSet(*destination.value.hashTable, key,
-                        copyMember(*hashGet(*source.value.hashTable, key)));
-            }
-            break;
-        case DATA_TYPE_ARRAY:
-            for (const DataValue& member : source.value.array->values) {
-                arrayAppend(*destination.value.array, copyMember(member));
-            }
-            break;
-        case DATA_TYPE_ASSOCIATIVE_ARRAY: {
-            const AssociativeArray& from = *source.value.associativeArray;
-            for (size_t index = 0; index < from.values.size(); index++) {
-                associativeArrayAppend(*destination.value.associativeArray, from.keys[index].c_str(),
-                                       copyMember(from.values[index]));
-            }
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    return result;
+    return view;
 }
 
 void valueDispose(DataValue* value) {
     if (value == nullptr || !value->owned) {
         return;
     }
-    std::vector<DataValue> pending;
-    pending.push_back(*value);
-    while (!pending.empty()) {
-        const DataValue next = pending.back();
-        pending.pop_back();
-        releaseOwnedPayload(next, pending);
-    }
-    value->type = DATA_TYPE_INVALID;
-    value->owned = false;
+    *value = DataValue();
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -4,15 +4,21 @@
 #include <cstdint>
 #include <memory>
 
-// A tagged value: one boolean, number, pointer, string, blob or container. It is a plain record passed
-// by value; `owned` says whether it owns its heap payload (string, blob bytes or container), which
-// valueDispose then releases. Containers (HashTable, DataArray, AssociativeArray) own the values stored
-// in them and dispose them when they are replaced, deleted or the container is destroyed.
+// A tagged value: one boolean, number, pointer, string, blob or container. A value owns what it holds
+// unless it was made as a borrowing view (the take-ownership flag false, valueBorrow): an owning value
+// releases its string, blob bytes or whole container tree when it is destroyed or assigned over, a copy
+// deep-copies what the source owns (borrowed payloads stay shared), and a move hands the payload over and
+// leaves the source empty (DATA_TYPE_INVALID). A borrowing value never frees anything; it is valid while
+// the owner of its payload lives and leaves that payload alone. Containers (HashTable, DataArray,
+// AssociativeArray) own the values stored in them; storing moves a value in.
 //
 // Owned payloads are allocated by this module: strings and blob bytes as char / uint8_t arrays, containers
 // by their create functions. A caller that hands over its own buffer (take-ownership flag without the
 // copy flag) must pass one obtained the same way, for example std::make_unique<char[]>(n).release();
 // otherwise it passes the copy flag.
+//
+// The fields are the record that readers look into (type, then the matching union member); only the
+// functions of this module and the containers change them.
 
 struct HashTable;
 struct DataArray;
@@ -67,9 +73,18 @@ struct DataValue {
         HashTable* hashTable;
         DataArray* array;
         AssociativeArray* associativeArray;
-    } value;
-    DataValueType type;
-    bool owned;
+    } value{};
+    DataValueType type = DATA_TYPE_INVALID;
+    bool owned = false;
+
+    // Empty: DATA_TYPE_INVALID, the end marker of _arrayCreateWithValues.
+    DataValue() noexcept = default;
+    // As valueCopy.
+    DataValue(const DataValue& other);
+    DataValue(DataValue&& other) noexcept;
+    DataValue& operator=(const DataValue& other);
+    DataValue& operator=(DataValue&& other) noexcept;
+    ~DataValue();
 };
 
 // Scalars and pointers: not owned, the rest of the union zero.
@@ -85,11 +100,12 @@ DataValue valueCreateUInt64(uint64_t value);
 DataValue valueCreateFloat(float value);
 DataValue valueCreateDouble(double value);
 DataValue valueCreatePointer(void* pointer);
-// With copy, the string (at most length bytes, DATA_VALUE_MEASURE_LENGTH: strlen) is duplicated first.
-// owned = takeOwnership. The usual form is valueCreateString(text, DATA_VALUE_MEASURE_LENGTH, true, true).
+// With copy, the string (at most length bytes, DATA_VALUE_MEASURE_LENGTH: strlen) is duplicated first;
+// the duplicate always belongs to the value. Without copy, owned = takeOwnership. The usual form is
+// valueCreateString(text, DATA_VALUE_MEASURE_LENGTH, true, true).
 DataValue valueCreateString(const char* string, size_t length, bool takeOwnership, bool copy);
 DataValue valueCreateBlob(const void* data, size_t length, bool takeOwnership, bool copy);
-// With copy, the container is deep-copied first.
+// With copy, the container is deep-copied first (and the copy owned).
 DataValue valueCreateHashTable(HashTable* hashTable, bool takeOwnership, bool copy);
 DataValue valueCreateArray(DataArray* array, bool takeOwnership, bool copy);
 DataValue valueCreateAssociativeArray(AssociativeArray* associativeArray, bool takeOwnership, bool copy);
@@ -99,9 +115,16 @@ DataValue valueCreateArray(std::unique_ptr<DataArray> array);
 DataValue valueCreateAssociativeArray(std::unique_ptr<AssociativeArray> associativeArray);
 
 // Same type and owned flag; an owned payload is duplicated (containers deep-copied), otherwise shared.
+// Empty for null.
 DataValue valueCopy(const DataValue* value);
-// Owned values release their payload (whole container trees, without recursion) and become
-// DATA_TYPE_INVALID, not owned. Values that are not owned, and null, are left alone.
+// A copy that owns everything it holds: borrowed payloads are duplicated too, at every depth.
+DataValue valueCopyOwned(const DataValue* value);
+// A borrowing view of the value's payload (scalars are simply copied); it frees nothing and stays valid
+// while the value's payload lives unchanged. Empty for null.
+DataValue valueBorrow(const DataValue* value);
+// Releases an owned payload now rather than at destruction (whole container trees, without recursion);
+// the value becomes empty. A value that is not owned, and null, are left alone. Never needed for
+// correctness: destruction and assignment release too.
 void valueDispose(DataValue* value);
 
 // Numeric getters: the value converted to the requested type; 0 for null or a non-numeric type.

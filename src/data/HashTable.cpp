@@ -56,14 +56,6 @@ void grow(HashTable& table) {
 
 HashTable::HashTable() : buckets(bucketCount) {}
 
-HashTable::~HashTable() {
-    for (HashTableBucket& bucket : buckets) {
-        for (HashTableEntry& entry : bucket.entries) {
-            valueDispose(&entry.value);
-        }
-    }
-}
-
 std::unique_ptr<HashTable> hashCreate() {
     return std::make_unique<HashTable>();
 }
@@ -75,7 +67,7 @@ hashCreateWithKeysAndValues(std::initializer_list<std::pair<const char*, DataVal
         if (key == nullptr) {
             break;
         }
-        hashSet(*table, key, value);
+        hashSet(*table, key, value); // the list's values are const: each is copied
     }
     return table;
 }
@@ -86,14 +78,13 @@ void hashSet(HashTable& table, const char* key, DataValue value) {
     }
     if (HashTableEntry* entry = findEntry(table, key)) {
         entry->key = key;
-        valueDispose(&entry->value);
-        entry->value = value;
+        entry->value = std::move(value);
         return;
     }
     if (table.keyCount / table.bucketCount > 5) {
         grow(table);
     }
-    table.buckets[bucketIndex(table, key)].entries.push_back({key, value});
+    table.buckets[bucketIndex(table, key)].entries.push_back({key, std::move(value)});
     table.keyCount++;
 }
 
@@ -120,7 +111,6 @@ bool hashDelete(HashTable& table, const char* key) {
     HashTableBucket& bucket = table.buckets[bucketIndex(table, key)];
     for (auto entry = bucket.entries.begin(); entry != bucket.entries.end(); ++entry) {
         if (std::strcmp(entry->key.c_str(), key) == 0) {
-            valueDispose(&entry->value);
             bucket.entries.erase(entry);
             table.keyCount--;
             return true;
@@ -162,8 +152,10 @@ std::vector<const char*> hashGetKeys(const HashTable& table, size_t* outCount) {
 }
 
 std::unique_ptr<HashTable> hashCopy(const HashTable& table) {
-    // valueCopy copies nested containers without recursion; the table itself is its top level.
-    DataValue source = valueCreateHashTable(const_cast<HashTable*>(&table), true, false);
-    DataValue copy = valueCopy(&source);
-    return std::unique_ptr<HashTable>(copy.value.hashTable);
+    // valueCopy copies nested trees without recursion.
+    std::unique_ptr<HashTable> copy = hashCreate();
+    for (const char* key : hashGetKeys(table, nullptr)) {
+        hashSet(*copy, key, valueCopy(hashGet(table, key)));
+    }
+    return copy;
 }

@@ -31,22 +31,21 @@ struct HashTable {
     HashTable();
     HashTable(const HashTable&) = delete; // deep copies go through hashCopy
     HashTable& operator=(const HashTable&) = delete;
-    // Disposes every value.
-    ~HashTable();
+    ~HashTable() = default; // the values release what they own
 };
 
 std::unique_ptr<HashTable> hashCreate();
 // Filled with hashSet in argument order.
 std::unique_ptr<HashTable>
 hashCreateWithKeysAndValues(std::initializer_list<std::pair<const char*, DataValue>> pairs);
-// Stores the value under the key; an existing value under the key is disposed and replaced. A null key
-// stores nothing (the value stays the caller's).
+// Moves the value in under the key; an existing value under the key is released and replaced. A null key
+// stores nothing (the value is dropped with the argument).
 void hashSet(HashTable& table, const char* key, DataValue value);
 // Pointer to the stored value (valid until the table changes), or null.
 DataValue* hashGet(HashTable& table, const char* key);
 const DataValue* hashGet(const HashTable& table, const char* key);
 bool hashHas(const HashTable& table, const char* key);
-// True if the key existed; its value is disposed.
+// True if the key existed; its value is released.
 bool hashDelete(HashTable& table, const char* key);
 size_t hashGetCount(const HashTable& table);
 // The table's own key pointers in bucket order (then stored order); the count also goes to outCount.

@@ -13,18 +13,19 @@ std::unique_ptr<Preferences> Preferences_create() {
 void Preferences_set(Preferences& preferences, const char* name, const DataValue& value) {
     PreferencesEvent event;
     event.name = name;
-    event.value = value;
+    event.value = valueBorrow(&value);
     const DataValue* previous = hashGet(*preferences.values, name);
     if (previous != nullptr) {
-        event.previousValue = *previous;
+        event.previousValue = valueBorrow(previous);
     } else {
-        event.previousValue = DataValue{};
+        // All zero, with the new value's type; it owns nothing.
         event.previousValue.type = value.type;
-        event.previousValue.owned = false;
     }
     EventDispatcher_dispatchEvent(preferences.eventDispatcher,
                                   Atom_fromString("PREFERENCES_EVENT_VALUE_CHANGED"), &event);
-    hashSet(*preferences.values, name, valueCopy(&value));
+    // A value that only borrows its payload (the session's table of imported sets) is duplicated too, so
+    // the store never refers into what it does not own.
+    hashSet(*preferences.values, name, valueCopyOwned(&value));
 }
 
 const DataValue* Preferences_get(const Preferences& preferences, const char* name) {

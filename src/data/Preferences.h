@@ -15,14 +15,15 @@ struct Preferences : VarnObject {
 };
 
 // The payload of "PREFERENCES_EVENT_VALUE_CHANGED", passed by address.
+// Both values borrow: they are valid during the dispatch only.
 struct PreferencesEvent {
-    const char* name;        // the key exactly as the caller passed it
-    DataValue value;         // the new value as the caller passed it
-    DataValue previousValue; // the stored value before, or a zero value of the new value's type
+    const char* name = nullptr; // the key exactly as the caller passed it
+    DataValue value;            // the new value as the caller passed it
+    DataValue previousValue;    // the stored value before, or a zero value of the new value's type
 };
 
 std::unique_ptr<Preferences> Preferences_create();
-// Announces the change, then stores a deep copy; the caller keeps its value.
+// Announces the change, then stores a deep copy that owns all it holds; the caller keeps its value.
 void Preferences_set(Preferences& preferences, const char* name, const DataValue& value);
 // The stored value (owned by the store), or nullptr.
 const DataValue* Preferences_get(const Preferences& preferences, const char* name);

@@ -137,15 +137,11 @@ void GLBitmapFont_serialize(const GLBitmapFont& font, SerializationContext& cont
 }
 
 void GLBitmapFont_setTextureAtlas(GLBitmapFont& font, GLTextureAtlas* atlas) {
-    font.ownedAtlas.reset();
-    font.atlas = atlas;
-    font.atlasOwned = false;
+    font.atlas = MaybeOwned_borrow(atlas);
 }
 
 void GLBitmapFont_setTextureAtlas(GLBitmapFont& font, std::unique_ptr<GLTextureAtlas> atlas) {
-    font.ownedAtlas = std::move(atlas);
-    font.atlas = font.ownedAtlas.get();
-    font.atlasOwned = font.atlas != nullptr;
+    font.atlas = MaybeOwned_own(std::move(atlas));
 }
 
 float GLBitmapFont_measureString(const GLBitmapFont& font, const char* string, size_t length) {

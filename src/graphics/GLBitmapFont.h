@@ -39,10 +39,9 @@ using GLBitmapFontCharacters = std::array<GLBitmapFontCharEntry, GL_BITMAP_FONT_
 
 struct GLBitmapFont : VarnObject {
     std::string atlasName; // resource name of the atlas metadata ("texture_atlas"); empty when none
-    GLTextureAtlas* atlas = nullptr;
-    bool atlasOwned = false;
-    std::unique_ptr<GLTextureAtlas> ownedAtlas; // holds atlas when atlasOwned
-    GLBitmapFontCharacters characters;          // index = character code - 32
+    // Owned or borrowed as the deleter says (GLBitmapFont_setTextureAtlas); nullptr when none.
+    MaybeOwnedPtr<GLTextureAtlas> atlas;
+    GLBitmapFontCharacters characters; // index = character code - 32
 
     GLBitmapFont() = default;
     explicit GLBitmapFont(const GLBitmapFontCharacters& characters);

@@ -82,11 +82,11 @@ void GLTextureAtlas_serialize(const GLTextureAtlas& atlas, SerializationContext&
 }
 
 void GLTextureAtlas_setTexture(GLTextureAtlas& atlas, GLTexture* texture) {
-    atlas.texture = std::unique_ptr<GLTexture, GLTextureAtlasTextureDeleter>(texture, {false});
+    atlas.texture = MaybeOwned_borrow(texture);
 }
 
 void GLTextureAtlas_setTexture(GLTextureAtlas& atlas, std::unique_ptr<GLTexture> texture) {
-    atlas.texture = std::unique_ptr<GLTexture, GLTextureAtlasTextureDeleter>(texture.release(), {true});
+    atlas.texture = MaybeOwned_own(std::move(texture));
 }
 
 void GLTextureAtlas_setEntry(GLTextureAtlas& atlas, const char* key, float left, float right, float bottom,

@@ -2,6 +2,7 @@
 
 #include "data/HashTable.h"
 #include "data/SerializationContext.h"
+#include "framework/MaybeOwned.h"
 #include "framework/VarnObject.h"
 #include "graphics/GLTexture.h"
 
@@ -18,23 +19,12 @@ constexpr unsigned int GL_TEXTURE_ATLAS_FLOATS_PER_COLOR_VERTEX = 8; // x, y, s,
 constexpr unsigned int GL_TEXTURE_ATLAS_VERTICES_PER_QUAD = 4;
 constexpr unsigned int GL_TEXTURE_ATLAS_INDEXES_PER_QUAD = 6;
 
-// Frees the texture only when the atlas owns it; a borrowed one belongs to whoever lent it (usually the
-// resource manager).
-struct GLTextureAtlasTextureDeleter {
-    bool owned = false;
-    void operator()(GLTexture* texture) const {
-        if (owned) {
-            std::default_delete<GLTexture>()(texture);
-        }
-    }
-};
-
 // Named rectangles of one texture. entries maps a key to a DataValue array of four floats: left,
 // right, bottom, top, in the texture's 0 to 1 coordinates.
 struct GLTextureAtlas : VarnObject {
     std::string textureName; // resource name of the texture metadata ("texture"); empty when none
     // Owned or borrowed as the deleter says (GLTextureAtlas_setTexture); nullptr when none.
-    std::unique_ptr<GLTexture, GLTextureAtlasTextureDeleter> texture;
+    MaybeOwnedPtr<GLTexture> texture;
     std::unique_ptr<HashTable> entries;
 
     GLTextureAtlas();

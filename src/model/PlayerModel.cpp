@@ -90,16 +90,35 @@ Block* groundSlot(PhysicsScope& scope, const Overlaps& overlaps, bool strictSide
     return nullptr;
 }
 
+// Whether the player can be lifted onto a free block whose top is at blockTop. A free block can come to
+// rest anywhere, so its top may lie less than a player's height below a ceiling, and the lift then puts the
+// head into the ceiling's slot. A few pixels do no harm (a jump from there meets the ceiling and is set back
+// under it), and levels rely on stepping onto a raft that floats a little above the floor of a low
+// corridor. But once the centre reaches the slot's lower edge, a jump looks for its ceiling a row higher
+// and rises through the floor, so a block that would lift the player that far is no ground. Only the slot
+// above the player's own column counts: into a side column the player reaches by at most 4 pixels, and the
+// wall phase moves it out of a solid one there. Looks, changes nothing.
+bool hasHeadroom(PhysicsScope& scope, float blockTop) {
+    const PlayerModel& player = scope.player;
+    const float liftedY = blockTop - PLAYER_HALF_HEIGHT;
+    if (!(liftedY < player.y) || player.tileY < 1 || liftedY > static_cast<float>(TILE_SIZE * player.tileY)) {
+        return true; // not lifted, or the centre stays below the row above
+    }
+    return !isSolid(scope, blockAtTile(scope.level, player.tileX, player.tileY - 1));
+}
+
 // Free blocks under the player's feet in rows tileY and tileY + 1: the highest top wins, the earlier on a
-// tie; candidate is the slot found so far.
-Block* highestFreeGround(PhysicsScope& scope, Block* candidate) {
+// tie; candidate is the slot found so far. With liftsPlayer, blocks the player has no headroom to be lifted
+// onto do not count.
+Block* highestFreeGround(PhysicsScope& scope, Block* candidate, bool liftsPlayer) {
     const PlayerModel& player = scope.player;
     const PixelRect playerRect = getPlayerPixelRect(player);
     PhysicsScope_forEachFreeBlock(
         scope, player.tileX - 1, player.tileX + 1, player.tileY, player.tileY + 1, [&](Block& block) {
             const PixelRect rect = getBlockPixelRect(block);
             if (rectTouch(playerRect, rect, DIRECTION_DOWN) &&
-                (candidate == nullptr || rect.yMin < getBlockPixelRect(*candidate).yMin)) {
+                (candidate == nullptr || rect.yMin < getBlockPixelRect(*candidate).yMin) &&
+                (!liftsPlayer || hasHeadroom(scope, rect.yMin))) {
                 candidate = &block;
             }
             return false;
@@ -115,7 +134,9 @@ void resolveGround(PhysicsScope& scope, Overlaps& overlaps) {
         return;
     }
     Block* ground = overlaps.down ? groundSlot(scope, overlaps, true) : nullptr;
-    ground = highestFreeGround(scope, ground);
+    // The player is set on whatever is found, so a free block is only ground where there is headroom; one
+    // without is left to the wall phase like any other block in the way.
+    ground = highestFreeGround(scope, ground, true);
     if (ground != nullptr) {
         player.y = getBlockPixelRect(*ground).yMin - PLAYER_HALF_HEIGHT;
         player.velocityY = 0.0f;
@@ -212,7 +233,8 @@ void resolveRising(PhysicsScope& scope, Overlaps& overlaps) {
     if (player.tileY != LEVEL_HEIGHT - 1) {
         Block* below = blockAtTile(level, player.tileX, player.tileY + 1);
         Block* ground = overlaps.down && isSolid(scope, below) ? below : nullptr;
-        ground = highestFreeGround(scope, ground);
+        // Rising, the player is not moved onto the ground found.
+        ground = highestFreeGround(scope, ground, false);
         if (player.standingBlock != nullptr && isSolid(scope, below)) {
             ground = below;
         }

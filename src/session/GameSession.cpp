@@ -61,11 +61,10 @@ void loadPreferencesFile(GameSession& session) {
     if (context == nullptr || context->status != 0) {
         return;
     }
-    DataValue value = DataValue_deserialize(*context);
+    const DataValue value = DataValue_deserialize(*context);
     if (context->status == 0 && value.type == DATA_TYPE_HASH_TABLE && value.value.hashTable != nullptr) {
         Preferences_import(*session.preferences, *value.value.hashTable);
     }
-    valueDispose(&value);
 }
 
 void loadInputMap(GameSession& session) {
@@ -200,9 +199,8 @@ void GameSession_savePreferences(GameSession& session) {
     mkdir(folder.c_str(), 0700);
 
     auto context = JSONSerializationContext_create();
-    DataValue wrapper = valueCreateHashTable(Preferences_export(*session.preferences));
+    const DataValue wrapper = valueCreateHashTable(Preferences_export(*session.preferences));
     DataValue_serialize(&wrapper, *context);
-    valueDispose(&wrapper);
     JSONEmitterError error;
     if (!JSONSerializationContext_writeToFile(*context, JSON_EMIT_INDENTED, path, &error)) {
         std::fprintf(stderr, "Error: Couldn't save settings: %s (%d)\n",
@@ -213,11 +211,9 @@ void GameSession_savePreferences(GameSession& session) {
 void GameSession_saveControlBindings(GameSession& session) {
     auto context = DataSerializationContext_create();
     InputMap_serialize(*session.inputMap, *context);
-    DataValue* result = DataSerializationContext_result(*context);
+    const DataValue* result = DataSerializationContext_result(*context);
     if (result != nullptr) {
-        DataValue tree = *result;
-        Preferences_set(*session.preferences, "input_map", tree);
-        valueDispose(&tree);
+        Preferences_set(*session.preferences, "input_map", *result);
     }
     GameSession_savePreferences(session);
 }

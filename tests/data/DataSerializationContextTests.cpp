@@ -111,7 +111,9 @@ TEST(DataContexts, StructureRoundTripAndTypeChecks) {
     ASSERT_EQ(writer.status, 0);
     DataValue* result = DataSerializationContext_result(writer);
     ASSERT_NE(result, nullptr);
-    DataValue tree = *result;
+    // The tree stays the writer's until it is moved out.
+    const DataValue tree = std::move(*result);
+    EXPECT_EQ(result->type, DATA_TYPE_INVALID);
     EXPECT_EQ(tree.type, DATA_TYPE_HASH_TABLE);
     EXPECT_EQ(hashGetCount(*tree.value.hashTable), 5u);
     EXPECT_EQ(hashGet(*tree.value.hashTable, "e")->type, DATA_TYPE_INT32);
@@ -141,7 +143,6 @@ TEST(DataContexts, StructureRoundTripAndTypeChecks) {
     EXPECT_EQ(reader.status, SERIALIZATION_ERROR_TOO_MANY_ENDS);
     reader.beginStructure(nullptr);
     EXPECT_EQ(reader.status, SERIALIZATION_ERROR_SECOND_ROOT);
-    valueDispose(&tree);
 }
 
 TEST(DataContexts, WriterErrorsAndResultState) {
@@ -180,7 +181,8 @@ TEST(DataContexts, DictionariesAndArrays) {
     writer.writeInt8(nullptr, 1);
     writer.writeInt8(nullptr, 2);
     writer.endArray();
-    DataValue tree = *DataSerializationContext_result(writer);
+    // Read in place: the writer keeps the tree.
+    const DataValue& tree = *DataSerializationContext_result(writer);
 
     DataDeserializationContext reader(tree);
     EXPECT_EQ(reader.beginArray(nullptr), 3u);
@@ -209,23 +211,20 @@ TEST(DataContexts, DictionariesAndArrays) {
     beyond.readInt8(nullptr);
     beyond.readInt8(nullptr);
     EXPECT_EQ(beyond.status, SERIALIZATION_ERROR_NO_MORE_FIELDS);
-    valueDispose(&tree);
 }
 
 TEST(DataValueSerialization, RoundTripThroughBothContextFamilies) {
-    DataValue tree = makeTree();
+    const DataValue tree = makeTree();
 
     // In memory.
     DataSerializationContext dataWriter;
     DataValue_serialize(&tree, dataWriter);
     ASSERT_EQ(dataWriter.status, 0);
-    DataValue serialized = *DataSerializationContext_result(dataWriter);
+    const DataValue serialized = std::move(*DataSerializationContext_result(dataWriter));
     DataDeserializationContext dataReader(serialized);
-    DataValue fromData = DataValue_deserialize(dataReader);
+    const DataValue fromData = DataValue_deserialize(dataReader);
     ASSERT_EQ(dataReader.status, 0);
     expectSameTree(tree, fromData);
-    valueDispose(&fromData);
-    valueDispose(&serialized);
 
     // Through JSON text (indented, as the preferences file is written).
     JSONSerializationContext jsonWriter;
@@ -236,15 +235,13 @@ TEST(DataValueSerialization, RoundTripThroughBothContextFamilies) {
     ASSERT_TRUE(text);
     std::unique_ptr<JSONDeserializationContext> jsonReader =
         JSONDeserializationContext_createWithString(text->data(), text->size());
-    DataValue fromJSON = DataValue_deserialize(*jsonReader);
+    const DataValue fromJSON = DataValue_deserialize(*jsonReader);
     ASSERT_EQ(jsonReader->status, 0) << jsonReader->errorString(jsonReader->status);
     expectSameTree(tree, fromJSON);
-    valueDispose(&fromJSON);
-    valueDispose(&tree);
 }
 
 TEST(DataValueSerialization, JSONFormOfATable) {
-    DataValue tree = valueCreateHashTable(
+    const DataValue tree = valueCreateHashTable(
         hashCreateWithKeysAndValues({{"a", valueCreateBoolean(true)},
                                      {"b", valueCreateString("x", DATA_VALUE_MEASURE_LENGTH, true, true)}}));
     JSONSerializationContext writer;
@@ -262,7 +259,6 @@ TEST(DataValueSerialization, JSONFormOfATable) {
     EXPECT_EQ(
         JSONSerializationContext_writeToString(writer, JSON_EMIT_COMPACT, nullptr, nullptr).value_or(""),
         expected);
-    valueDispose(&tree);
 }
 
 TEST(DataValueSerialization, NonContainersAndBadInput) {
@@ -308,7 +304,7 @@ TEST(DataValueSerialization, NestedTablesAreOwnedByTheResult) {
         "\"YWJj\"]]]";
     std::unique_ptr<JSONDeserializationContext> reader =
         JSONDeserializationContext_createWithString(json, std::strlen(json));
-    DataValue result = DataValue_deserialize(*reader);
+    const DataValue result = DataValue_deserialize(*reader);
     ASSERT_EQ(reader->status, 0);
     ASSERT_EQ(result.type, DATA_TYPE_HASH_TABLE);
     EXPECT_TRUE(result.owned);
@@ -321,7 +317,7 @@ TEST(DataValueSerialization, NestedTablesAreOwnedByTheResult) {
         *hashGet(*result.value.hashTable, "d")->value.associativeArray, "k");
     const void* bytes = valueGetBlob(blob, &length);
     EXPECT_EQ(std::string(static_cast<const char*>(bytes), length), "abc");
-    valueDispose(&result); // the sanitizer build checks that the nested table goes too
+    // The sanitizer build checks that the nested table goes with the result.
 }
 
 TEST(DataValueSerialization, DeepTreesRoundTrip) {
@@ -336,7 +332,7 @@ TEST(DataValueSerialization, DeepTreesRoundTrip) {
     ASSERT_TRUE(document);
     std::unique_ptr<JSONDeserializationContext> reader =
         JSONDeserializationContext_createWithJSONNode(document.get());
-    DataValue back = DataValue_deserialize(*reader);
+    const DataValue back = DataValue_deserialize(*reader);
     ASSERT_EQ(reader->status, 0);
     int depth = 0;
     for (const DataArray* walk = valueGetArray(&back); arrayGetCount(*walk) == 1; depth++) {
@@ -344,6 +340,4 @@ TEST(DataValueSerialization, DeepTreesRoundTrip) {
         ASSERT_NE(walk, nullptr);
     }
     EXPECT_EQ(depth, 20000);
-    valueDispose(&back);
-    valueDispose(&root);
 }

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -74,8 +76,6 @@ TEST(DataValue, PointerStringAndBlobGetters) {
     const DataValue number = valueCreateInt32(1);
     EXPECT_EQ(valueGetPointer(&number), nullptr);
     EXPECT_EQ(valueGetHashTable(&blob), nullptr);
-    valueDispose(&string);
-    valueDispose(&blob);
 }
 
 TEST(DataValue, DisposeReleasesOnlyOwnedPayloads) {
@@ -103,50 +103,220 @@ TEST(DataValue, DisposeReleasesOnlyOwnedPayloads) {
 TEST(DataValue, CopiesOfOwnedContainersAreIndependent) {
     std::unique_ptr<HashTable> inner = hashCreate();
     hashSet(*inner, "s", valueCreateString("x", DATA_VALUE_MEASURE_LENGTH, true, true));
-    DataValue source = valueCreateHashTable(hashCreateWithKeysAndValues(
+    const DataValue source = valueCreateHashTable(hashCreateWithKeysAndValues(
         {{"n", valueCreateInt32(1)}, {"inner", valueCreateHashTable(std::move(inner))}}));
-    DataValue copy = valueCopy(&source);
-    ASSERT_NE(copy.value.hashTable, source.value.hashTable);
-    DataValue* copiedInner = hashGet(*copy.value.hashTable, "inner");
-    ASSERT_NE(copiedInner, nullptr);
-    EXPECT_NE(copiedInner->value.hashTable, hashGet(*source.value.hashTable, "inner")->value.hashTable);
-    EXPECT_STREQ(valueGetString(hashGet(*copiedInner->value.hashTable, "s")), "x");
-    valueDispose(&copy);
+    {
+        const DataValue copy = valueCopy(&source);
+        ASSERT_NE(copy.value.hashTable, source.value.hashTable);
+        const DataValue* copiedInner = hashGet(*copy.value.hashTable, "inner");
+        ASSERT_NE(copiedInner, nullptr);
+        EXPECT_NE(copiedInner->value.hashTable, hashGet(*source.value.hashTable, "inner")->value.hashTable);
+        EXPECT_STREQ(valueGetString(hashGet(*copiedInner->value.hashTable, "s")), "x");
+    }
     EXPECT_EQ(valueGetInt32(hashGet(*source.value.hashTable, "n")), 1);
     EXPECT_STREQ(valueGetString(hashGet(*hashGet(*source.value.hashTable, "inner")->value.hashTable, "s")),
                  "x");
 
     // A copy of a value that does not own its container shares it.
-    DataValue view = valueCreateHashTable(source.value.hashTable, false, false);
-    DataValue viewCopy = valueCopy(&view);
+    const DataValue view = valueCreateHashTable(source.value.hashTable, false, false);
+    const DataValue viewCopy = valueCopy(&view);
     EXPECT_EQ(viewCopy.value.hashTable, source.value.hashTable);
-    // The copy flag deep-copies first.
-    DataValue copied = valueCreateHashTable(source.value.hashTable, true, true);
-    EXPECT_NE(copied.value.hashTable, source.value.hashTable);
-    EXPECT_EQ(hashGetCount(*copied.value.hashTable), 2u);
-    valueDispose(&copied);
-    valueDispose(&source);
+    EXPECT_FALSE(viewCopy.owned);
+    // The copy flag deep-copies first; the copy belongs to the value even without the ownership flag.
+    for (const bool takeOwnership : {true, false}) {
+        const DataValue copied = valueCreateHashTable(source.value.hashTable, takeOwnership, true);
+        EXPECT_NE(copied.value.hashTable, source.value.hashTable);
+        EXPECT_TRUE(copied.owned);
+        EXPECT_EQ(hashGetCount(*copied.value.hashTable), 2u);
+    }
 }
 
-TEST(DataValue, DeepTreesAreCopiedAndDisposedWithoutRecursion) {
-    DataValue root = valueCreateArray(arrayCreate());
-    DataArray* current = root.value.array;
-    for (int depth = 0; depth < 100000; depth++) {
-        DataValue* child = arrayAppend(*current, valueCreateArray(arrayCreate()));
-        current = child->value.array;
+namespace {
+
+// Stores `child` as the only member of the container that `parent` holds, under the key "c" where there
+// are keys, and answers the stored value.
+DataValue* storeOnlyMember(const DataValue& parent, DataValue child) {
+    switch (parent.type) {
+    case DATA_TYPE_HASH_TABLE:
+        hashSet(*parent.value.hashTable, "c", std::move(child));
+        return hashGet(*parent.value.hashTable, "c");
+    case DATA_TYPE_ASSOCIATIVE_ARRAY:
+        associativeArrayAppend(*parent.value.associativeArray, "c", std::move(child));
+        return associativeArrayGetValueAtIndex(*parent.value.associativeArray, 0);
+    default:
+        return arrayAppend(*parent.value.array, std::move(child));
     }
-    arrayAppend(*current, valueCreateString("leaf", DATA_VALUE_MEASURE_LENGTH, true, true));
-    DataValue copy = valueCopy(&root);
-    valueDispose(&root);
-    const DataArray* walk = copy.value.array;
+}
+
+const DataValue* onlyMember(const DataValue& parent) {
+    switch (parent.type) {
+    case DATA_TYPE_HASH_TABLE:
+        return hashGet(static_cast<const HashTable&>(*parent.value.hashTable), "c");
+    case DATA_TYPE_ASSOCIATIVE_ARRAY:
+        return associativeArrayGetValueAtIndex(
+            static_cast<const AssociativeArray&>(*parent.value.associativeArray), 0);
+    case DATA_TYPE_ARRAY:
+        return arrayGet(static_cast<const DataArray&>(*parent.value.array), 0);
+    default:
+        return nullptr;
+    }
+}
+
+DataValue containerOfKind(int kind) {
+    switch (kind % 3) {
+    case 0:
+        return valueCreateArray(arrayCreate());
+    case 1:
+        return valueCreateHashTable(hashCreate());
+    default:
+        return valueCreateAssociativeArray(associativeArrayCreate());
+    }
+}
+
+// A chain of `depth` nested containers, cycling through the three kinds, ending in a string.
+DataValue makeChain(int depth) {
+    DataValue root = containerOfKind(0);
+    DataValue* current = &root;
+    for (int level = 1; level <= depth; level++) {
+        current = storeOnlyMember(*current, containerOfKind(level));
+    }
+    storeOnlyMember(*current, valueCreateString("leaf", DATA_VALUE_MEASURE_LENGTH, true, true));
+    return root;
+}
+
+int chainDepth(const DataValue& root) {
     int depth = 0;
-    while (valueGetArray(arrayGet(*walk, 0)) != nullptr) {
-        walk = valueGetArray(arrayGet(*walk, 0));
+    const DataValue* walk = &root;
+    while (walk != nullptr && onlyMember(*walk) != nullptr && onlyMember(*walk)->type != DATA_TYPE_STRING) {
+        walk = onlyMember(*walk);
         depth++;
     }
-    EXPECT_EQ(depth, 100000);
-    EXPECT_STREQ(valueGetString(arrayGet(*walk, 0)), "leaf");
-    valueDispose(&copy);
+    EXPECT_STREQ(valueGetString(onlyMember(*walk)), "leaf");
+    return depth;
+}
+
+} // namespace
+
+TEST(DataValue, DeepTreesAreCopiedAndReleasedWithoutRecursion) {
+    constexpr int depth = 100000;
+    DataValue root = makeChain(depth);
+    DataValue copy = root;
+    root = DataValue(); // released by assignment
+    EXPECT_EQ(chainDepth(copy), depth);
+    const DataValue owned = valueCopyOwned(&copy);
+    EXPECT_EQ(chainDepth(owned), depth);
+    // Released by destruction; the same goes for a tree whose top container is held directly.
+    std::unique_ptr<DataArray> top = arrayCreate();
+    arrayAppend(*top, makeChain(depth));
+    top.reset();
+}
+
+TEST(DataValue, CopiesAndMovesOwnEachPayloadOnce) {
+    // Every owning kind; the sanitizer build reports any leak or second free.
+    const std::function<DataValue()> makers[] = {
+        [] { return valueCreateString("text", DATA_VALUE_MEASURE_LENGTH, true, true); },
+        [] { return valueCreateBlob("\x01\x02", 2, true, true); },
+        [] { return valueCreateBlob("", 0, true, true); },
+        [] { return makeChain(3); },
+        [] {
+            return valueCreateHashTable(hashCreateWithKeysAndValues(
+                {{"s", valueCreateString("in a table", DATA_VALUE_MEASURE_LENGTH, true, true)}}));
+        },
+        [] {
+            return valueCreateAssociativeArray(
+                associativeArrayCreateWithKeysAndValues({{"k", makeChain(2)}, {"k", makeChain(1)}}));
+        },
+    };
+    for (size_t index = 0; index < std::size(makers); index++) {
+        SCOPED_TRACE(index);
+        DataValue original = makers[index]();
+        void* payload = valueGetPointer(&original);
+        ASSERT_TRUE(original.owned);
+
+        DataValue copied(original);
+        EXPECT_TRUE(copied.owned);
+        EXPECT_EQ(copied.type, original.type);
+        EXPECT_NE(valueGetPointer(&copied), payload);
+
+        DataValue moved(std::move(original));
+        EXPECT_EQ(valueGetPointer(&moved), payload);
+        EXPECT_EQ(original.type, DATA_TYPE_INVALID);
+        EXPECT_FALSE(original.owned);
+        EXPECT_EQ(valueGetPointer(&original), nullptr);
+
+        // Assigning over an owning value releases what it held.
+        DataValue target = makers[index]();
+        target = copied;
+        EXPECT_NE(valueGetPointer(&target), valueGetPointer(&copied));
+        target = std::move(moved);
+        EXPECT_EQ(valueGetPointer(&target), payload);
+        EXPECT_EQ(moved.type, DATA_TYPE_INVALID);
+
+        // Self-assignment keeps the value.
+        DataValue& alias = target;
+        target = alias;
+        target = std::move(alias);
+        EXPECT_EQ(valueGetPointer(&target), payload);
+
+        // An early release leaves nothing for the destructor.
+        valueDispose(&copied);
+        EXPECT_EQ(copied.type, DATA_TYPE_INVALID);
+    }
+}
+
+TEST(DataValue, AValueMovedOutOfItsOwnTreeSurvivesTheTree) {
+    DataValue tree = makeChain(3);
+    // The member lives inside the tree that the assignment releases.
+    tree = std::move(*storeOnlyMember(tree, makeChain(1)));
+    EXPECT_EQ(chainDepth(tree), 1);
+    DataValue other = makeChain(2);
+    other = *onlyMember(other); // a copy taken before the old tree goes
+    EXPECT_EQ(chainDepth(other), 1);
+}
+
+TEST(DataValue, BorrowedPayloadsAreNeverFreed) {
+    // Stack storage: freeing any of it would be reported by the sanitizer build.
+    char text[] = "borrowed";
+    uint8_t bytes[] = {1, 2, 3};
+    HashTable table;
+    hashSet(table, "n", valueCreateInt32(7));
+    {
+        const DataValue string = valueCreateString(text, DATA_VALUE_MEASURE_LENGTH, false, false);
+        const DataValue blob = valueCreateBlob(bytes, sizeof bytes, false, false);
+        const DataValue view = valueCreateHashTable(&table, false, false);
+        DataValue copies[] = {string, blob, view};
+        EXPECT_EQ(copies[0].value.string, text);
+        EXPECT_EQ(copies[2].value.hashTable, &table);
+        DataValue stored = valueCreateArray(_arrayCreateWithValues({string, blob, view}));
+        const DataValue storedCopy = stored;
+        EXPECT_EQ(valueGetString(arrayGet(*storedCopy.value.array, 0)), text);
+        valueDispose(&copies[0]);
+        EXPECT_EQ(copies[0].value.string, text);
+    }
+    EXPECT_EQ(valueGetInt32(hashGet(table, "n")), 7);
+
+    // valueCopyOwned duplicates borrowed payloads, nested ones included.
+    std::unique_ptr<DataArray> holder = arrayCreate();
+    arrayAppend(*holder, valueCreateString(text, DATA_VALUE_MEASURE_LENGTH, false, false));
+    const DataValue borrowedHolder = valueCreateArray(holder.get(), false, false);
+    const DataValue owned = valueCopyOwned(&borrowedHolder);
+    EXPECT_TRUE(owned.owned);
+    EXPECT_NE(owned.value.array, holder.get());
+    const DataValue* member = arrayGet(*owned.value.array, 0);
+    EXPECT_TRUE(member->owned);
+    EXPECT_NE(member->value.string, text);
+    EXPECT_STREQ(member->value.string, "borrowed");
+
+    // A borrowing view of an owning value.
+    const DataValue source = makeChain(2);
+    {
+        const DataValue view = valueBorrow(&source);
+        EXPECT_FALSE(view.owned);
+        EXPECT_EQ(view.value.array, source.value.array);
+    }
+    EXPECT_EQ(chainDepth(source), 2);
+    EXPECT_EQ(valueBorrow(nullptr).type, DATA_TYPE_INVALID);
+    EXPECT_EQ(valueCopy(nullptr).type, DATA_TYPE_INVALID);
 }
 
 TEST(HashTable, SetGetDeleteAndReplace) {
@@ -209,9 +379,8 @@ TEST(HashTable, GrowsThroughThePrimeListAndKeepsEveryKey) {
 }
 
 TEST(DataArray, InsertReplaceDeleteBounds) {
-    std::unique_ptr<DataArray> array =
-        _arrayCreateWithValues({valueCreateInt32(1), valueCreateInt32(2), valueCreateInt32(3),
-                                DataValue{{}, DATA_TYPE_INVALID, false}, valueCreateInt32(4)});
+    std::unique_ptr<DataArray> array = _arrayCreateWithValues(
+        {valueCreateInt32(1), valueCreateInt32(2), valueCreateInt32(3), DataValue(), valueCreateInt32(4)});
     ASSERT_EQ(arrayGetCount(*array), 3u);
     arrayInsert(*array, 3, valueCreateInt32(9)); // index == count appends
     EXPECT_EQ(valueGetInt32(arrayGet(*array, 3)), 9);
@@ -232,7 +401,7 @@ TEST(DataArray, InsertReplaceDeleteBounds) {
     EXPECT_STREQ(valueGetString(arrayGet(*copy, 1)), "deux");
 
     // The first value is always taken, even an end marker.
-    std::unique_ptr<DataArray> single = _arrayCreateWithValues({DataValue{{}, DATA_TYPE_INVALID, false}});
+    std::unique_ptr<DataArray> single = _arrayCreateWithValues({DataValue()});
     EXPECT_EQ(arrayGetCount(*single), 1u);
 }
 

@@ -36,15 +36,12 @@ bool sameBindings(const InputMap& first, const InputMap& second) {
 void checkRoundTrip(const InputMap& map) {
     std::unique_ptr<DataSerializationContext> writer = DataSerializationContext_create();
     InputMap_serialize(map, *writer);
-    DataValue* written = DataSerializationContext_result(*writer);
+    const DataValue* written = DataSerializationContext_result(*writer);
     if (written == nullptr) {
         abort();
     }
-    DataValue tree = *written;
-    std::unique_ptr<DataDeserializationContext> reader = DataDeserializationContext_create(tree);
+    std::unique_ptr<DataDeserializationContext> reader = DataDeserializationContext_create(*written);
     std::unique_ptr<InputMap> again = InputMap_deserialize(*reader);
-    reader.reset();
-    valueDispose(&tree);
     if (again == nullptr || !sameBindings(map, *again)) {
         abort();
     }
@@ -64,13 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::unique_ptr<JSONDeserializationContext> treeReader =
         JSONDeserializationContext_createWithString(data, size);
-    DataValue tree = DataValue_deserialize(*treeReader);
+    const DataValue tree = DataValue_deserialize(*treeReader);
     if (treeReader->status == 0) {
         std::unique_ptr<DataDeserializationContext> reader = DataDeserializationContext_create(tree);
         if (std::unique_ptr<InputMap> map = InputMap_deserialize(*reader)) {
             checkRoundTrip(*map);
         }
     }
-    valueDispose(&tree);
     return 0;
 }

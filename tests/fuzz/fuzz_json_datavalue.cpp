@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<JSONDeserializationContext> reader =
         JSONDeserializationContext_createWithString(data, size);
-    DataValue tree = DataValue_deserialize(*reader);
+    const DataValue tree = DataValue_deserialize(*reader);
     if (tree.type == DATA_TYPE_BOOLEAN) {
         return 0; // an error, or a member list of an unknown kind
     }
@@ -37,14 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (dataWriter.status != 0 || serialized == nullptr) {
         std::abort();
     }
-    DataValue form = *serialized;
+    const DataValue form = std::move(*serialized);
     DataDeserializationContext dataReader(form);
-    DataValue copy = DataValue_deserialize(dataReader);
-    if (dataReader.status != 0 || copy.type != tree.type) {
+    const DataValue back = DataValue_deserialize(dataReader);
+    if (dataReader.status != 0 || back.type != tree.type) {
         std::abort();
     }
-    valueDispose(&copy);
-    valueDispose(&form);
-    valueDispose(&tree);
+    // A deep copy must release independently of its source.
+    DataValue copy = tree;
+    copy = back;
     return 0;
 }

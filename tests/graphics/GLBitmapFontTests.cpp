@@ -184,3 +184,28 @@ TEST_F(TextFixture, CountsSkipUnprintableBytes) {
     EXPECT_FLOAT_EQ(vertices[0], 0.05f);
     EXPECT_FLOAT_EQ(vertices[2] + vertices[3], 0.0f);
 }
+
+TEST_F(TextFixture, AnOwnedAtlasIsReleasedWhenReplacedAndABorrowedOneNever) {
+    // The fixture's atlas is borrowed: it lives on after the font lets go of it.
+    EXPECT_EQ(font->atlas.get(), &atlas);
+    EXPECT_FALSE(font->atlas.get_deleter().owned);
+
+    std::unique_ptr<GLTextureAtlas> own = GLTextureAtlas_create();
+    GLTextureAtlas_setEntry(*own, "A", 0.25f, 0.75f, 0.0f, 1.0f);
+    const GLTextureAtlas* ownAddress = own.get();
+    GLBitmapFont_setTextureAtlas(*font, std::move(own));
+    EXPECT_EQ(font->atlas.get(), ownAddress);
+    EXPECT_TRUE(font->atlas.get_deleter().owned);
+    float vertices[16];
+    GLBitmapFont_getStringVertices(*font, "A", 1, 1.0f, 0, 0, 0, 0, GL_UNSIGNED_SHORT, 0, vertices, nullptr,
+                                   nullptr, nullptr);
+    EXPECT_FLOAT_EQ(vertices[2], 0.25f);
+
+    // Going back to a borrowed atlas releases the owned one (the sanitizer build reports a leak or a
+    // second free); the borrowed one stays usable.
+    GLBitmapFont_setTextureAtlas(*font, &atlas);
+    EXPECT_FALSE(font->atlas.get_deleter().owned);
+    GLBitmapFont_setTextureAtlas(*font, std::unique_ptr<GLTextureAtlas>());
+    EXPECT_EQ(font->atlas, nullptr);
+    EXPECT_TRUE(GLTextureAtlas_hasKey(atlas, "A"));
+}

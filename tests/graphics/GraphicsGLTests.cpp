@@ -320,7 +320,7 @@ TEST_F(GraphicsGL, ResourceManagerLoadsTheFontChainAndReleasesItInOrder) {
     EXPECT_EQ(manager->resources[1].typeName, "texture_atlas");
     EXPECT_EQ(manager->resources[2].typeName, "bitmap_font");
     ASSERT_NE(font->atlas, nullptr);
-    EXPECT_FALSE(font->atlasOwned);
+    EXPECT_FALSE(font->atlas.get_deleter().owned);
     ASSERT_NE(font->atlas->texture, nullptr);
     EXPECT_FALSE(font->atlas->texture.get_deleter().owned);
     EXPECT_EQ(font->atlas->texture->pixelWidth, 2u);

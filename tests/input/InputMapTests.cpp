@@ -223,15 +223,12 @@ DataValue serializeToValue(const InputMap& map) {
     InputMap_serialize(map, *context);
     EXPECT_EQ(context->status, 0);
     DataValue* result = DataSerializationContext_result(*context);
-    return result != nullptr ? *result : valueCreateBoolean(false);
+    return result != nullptr ? std::move(*result) : valueCreateBoolean(false);
 }
 
-std::unique_ptr<InputMap> deserializeValue(DataValue value) {
+std::unique_ptr<InputMap> deserializeValue(const DataValue& value) {
     std::unique_ptr<DataDeserializationContext> context = DataDeserializationContext_create(value);
-    std::unique_ptr<InputMap> map = InputMap_deserialize(*context);
-    context.reset();
-    valueDispose(&value);
-    return map;
+    return InputMap_deserialize(*context);
 }
 
 std::string serializeToJSON(const InputMap& map) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "PhysicsTestSupport.h"
@@ -404,6 +405,61 @@ TEST(PlayerModel, FloatingBlockLiftsThePlayerInWater) {
     EXPECT_EQ(raft.y, 456.0f - 200.0f * 127.0f / 256.0f);
     EXPECT_EQ(run.after(200).y + 16.0f, raft.y); // riding on top
     EXPECT_EQ(run.after(200).standing, 16 + 32 * 28);
+}
+
+// A corridor one tile high: the player stands on a stone ledge at (14, 12) under a stone ceiling in row 10
+// (lower edge at y 176). To the right a raft floats at rest with its top 6 pixels above the ledge, and
+// beyond it a loose falling block hangs with its top 5.5 pixels above the raft's. ceilingRow moves the
+// ceiling.
+std::unique_ptr<LevelModel> makeRaftCorridor(int32_t ceilingRow) {
+    auto level = makeLevel(14, 11);
+    for (int32_t column = 12; column <= 18; column++) {
+        place(*level, column, ceilingRow, BLOCK_TYPE_STONE);
+    }
+    place(*level, 14, 12, BLOCK_TYPE_STONE);
+    place(*level, 15, 12, BLOCK_TYPE_FLOATING).y = 194.0f; // top at 186
+    setWater(*level, 480.0f - 186.0f);                     // the surface holds the raft where it is
+    place(*level, 16, 11, BLOCK_TYPE_FALLING).y = 188.5f;  // top at 180.5
+    return level;
+}
+
+constexpr int32_t RAFT_SLOT = 15 + 32 * 12;
+constexpr int32_t HANGING_SLOT = 16 + 32 * 11;
+
+// Each step onto a higher free block lifts the player by less than 8 pixels. Two such steps under the low
+// ceiling used to bring the player's centre up to the ceiling's row, from where a jump went through it.
+TEST(PlayerModel, FreeBlocksDoNotLiftThePlayerIntoACeiling) {
+    auto level = makeRaftCorridor(10);
+    // Walking right, jumping as the hanging block comes under the feet.
+    const ReplayTrace run = runReplay(*level, "0 +right\n14 -right\n14 +jump\n", 80);
+    // Onto the raft: the head goes 6 pixels into the ceiling's slot, as it always has.
+    EXPECT_EQ(run.after(4).y, 178.0f);
+    EXPECT_EQ(run.after(4).standing, RAFT_SLOT);
+    // The hanging block would lift the centre above the ceiling's lower edge: it stops the player instead.
+    EXPECT_EQ(run.after(14).x, 252.0f);
+    EXPECT_EQ(run.after(14).y, 178.0f);
+    EXPECT_EQ(run.after(14).standing, RAFT_SLOT);
+    float highest = run.after(1).y;
+    for (const Snapshot& step : run.steps) {
+        highest = std::min(highest, step.y);
+    }
+    EXPECT_GT(highest, 176.0f);
+    // The jump meets the ceiling (instead of going through it), and the player is back on the raft.
+    EXPECT_EQ(run.after(80).y, 178.0f);
+    EXPECT_EQ(run.after(80).standing, RAFT_SLOT);
+    EXPECT_EQ(blockAt(run.level(), 16, 11).y, 188.5f);
+}
+
+// With headroom the same steps lift the player exactly as before.
+TEST(PlayerModel, FreeBlocksLiftThePlayerWhereThereIsHeadroom) {
+    auto level = makeRaftCorridor(9);
+    const ReplayTrace run = runReplay(*level, "0 +right\n16 -right\n", 20);
+    EXPECT_EQ(run.after(4).y, 178.0f);
+    EXPECT_EQ(run.after(4).standing, RAFT_SLOT);
+    EXPECT_EQ(run.after(15).x, 254.5f);
+    EXPECT_EQ(run.after(15).y, 172.5f);
+    EXPECT_EQ(run.after(15).standing, HANGING_SLOT);
+    EXPECT_EQ(run.after(20).y, 172.5f);
 }
 
 } // namespace

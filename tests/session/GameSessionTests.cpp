@@ -114,9 +114,8 @@ TEST_F(SessionTest, StoredValuesAndUnknownKeysSurviveASave) {
         auto session = createSession();
         Preferences_set(*session->preferences, "play_music", valueCreateBoolean(false));
         // The store copies what it is given; the caller's value stays the caller's.
-        DataValue text = valueCreateString("kept", DATA_VALUE_MEASURE_LENGTH, true, true);
+        const DataValue text = valueCreateString("kept", DATA_VALUE_MEASURE_LENGTH, true, true);
         Preferences_set(*session->preferences, "someone_elses_key", text);
-        valueDispose(&text);
         GameSession_savePreferences(*session);
     }
     {
@@ -162,11 +161,9 @@ TEST_F(SessionTest, ControlBindingsRoundTripAndOldVersionsFallBack) {
         context->beginArray("gamepad_maps");
         context->endArray();
         context->endStructure();
-        DataValue* result = DataSerializationContext_result(*context);
+        const DataValue* result = DataSerializationContext_result(*context);
         ASSERT_NE(result, nullptr);
-        DataValue tree = *result;
-        Preferences_set(*session->preferences, "input_map", tree);
-        valueDispose(&tree);
+        Preferences_set(*session->preferences, "input_map", *result);
         GameSession_savePreferences(*session);
     }
     auto session = createSession();
@@ -388,6 +385,24 @@ TEST(Preferences, ChangeEventsCarryThePreviousValue) {
     EXPECT_EQ(hashGetCount(*table), 1u) << "the imported table is not taken";
     auto exported = Preferences_export(*preferences);
     EXPECT_EQ(hashGetCount(*exported), 2u);
+}
+
+TEST(Preferences, TheStoreOwnsCopiesEvenOfBorrowedValues) {
+    auto preferences = Preferences_create();
+    {
+        auto imported = associativeArrayCreate();
+        associativeArrayAppend(*imported, "Cave",
+                               valueCreateString("/x/Cave.lvl", DATA_VALUE_MEASURE_LENGTH, true, true));
+        Preferences_set(*preferences, "imported_levels",
+                        valueCreateAssociativeArray(imported.get(), false, false));
+        associativeArrayDelete(*imported, 0);
+    } // the lent table is gone: the sanitizer build reports any use of it
+    const DataValue* stored = Preferences_get(*preferences, "imported_levels");
+    ASSERT_NE(valueGetAssociativeArray(stored), nullptr);
+    EXPECT_TRUE(stored->owned);
+    EXPECT_STREQ(
+        valueGetString(associativeArrayGetFirstValueForKey(*valueGetAssociativeArray(stored), "Cave")),
+        "/x/Cave.lvl");
 }
 
 TEST(Preferences, FilePathFollowsHome) {

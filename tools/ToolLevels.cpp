@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,14 @@ bool compileAll(const std::string& levelsDir, std::vector<LevelSourceSet>& sets)
 int build(const std::string& levelsDir, const std::string& outDir) {
     std::vector<LevelSourceSet> sets;
     if (!compileAll(levelsDir, sets)) {
+        return 1;
+    }
+    // A fresh output folder is made here, so a first build into a new scratch folder just works.
+    std::error_code folderError;
+    std::filesystem::create_directories(outDir, folderError);
+    if (folderError) {
+        std::fprintf(stderr, "Error: Couldn't make the folder %s: %s\n", outDir.c_str(),
+                     folderError.message().c_str());
         return 1;
     }
     for (const LevelSourceSet& set : sets) {

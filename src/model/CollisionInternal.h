@@ -186,6 +186,13 @@ float PhysicsScope_pushBlock(PhysicsScope& scope, Block* mover, int32_t directio
 int32_t PhysicsScope_carryBlocks(PhysicsScope& scope, Block& carrier, int32_t direction, int32_t flagOffset,
                                  float distance);
 
+// The player's wall rule for slots: the solid slot that stops a player whose centre lies in tile (tileX,
+// tileY) and who reaches into the next column in direction (left or right), given whether the player also
+// reaches into the rows above and below; nullptr for none. Looks only. Free blocks in the way are the
+// player step's own business.
+Block* PhysicsScope_wallSlot(PhysicsScope& scope, int32_t tileX, int32_t tileY, bool overlapsUp,
+                             bool overlapsDown, int32_t direction);
+
 // A dry run, then a real push by the dry run's answer when that is positive.
 void PhysicsScope_tryPush(PhysicsScope& scope, Block& block, int32_t direction, float distance);
 

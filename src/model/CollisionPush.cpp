@@ -300,6 +300,55 @@ void PhysicsScope_tryPush(PhysicsScope& scope, Block& block, int32_t direction, 
     }
 }
 
+namespace {
+
+// How far into a wall's column a sideways carry stops the player's centre: 1 pixel into the wall.
+constexpr float CARRY_WALL_OVERLAP = 1.0f;
+
+// The column of the tile that holds x, as the player step works it out.
+int32_t playerColumn(float x) {
+    return std::clamp(truncToInt32(x / TILE_SIZE), 0, LEVEL_WIDTH - 1);
+}
+
+// Moves the player riding a carrier. The player step only sets the player back out of a wall while the
+// player's centre is still short of the wall's column, that is while the player reaches less than 4 pixels
+// into it. A carrier moves its rider without looking ahead, so a ride of more than 4 pixels in one tick
+// (or less, with the player walking the same way) could put the centre inside a wall, and the player went
+// through it. A sideways carry therefore stops where the centre would enter the column of a slot that the
+// wall rule counts as a wall: the player then reaches 1 pixel into the wall, and the player step handles
+// that as any slight overlap (back against the wall, the wall touched), just as after a slower ride. Every
+// carry that enters no such column moves the player exactly as before. The rider stands on its carrier,
+// which the player step takes as ground, so the slot below the player's row is no wall here. Looks only:
+// nothing is pushed or touched by the look ahead. Vertical carries are left as they are.
+void carryPlayer(PhysicsScope& scope, int32_t direction, float distance) {
+    PlayerModel& player = scope.player;
+    if (!isHorizontal(direction) || !(distance > 0.0f)) {
+        movePlayer(player, direction, distance);
+        return;
+    }
+    const bool right = direction == DIRECTION_RIGHT;
+    const float target = right ? player.x + distance : player.x - distance;
+    const int32_t step = right ? 1 : -1;
+    const int32_t tileY = std::clamp(truncToInt32(player.y / TILE_SIZE), 0, LEVEL_HEIGHT - 1);
+    const bool overlapsUp = tileY > 0 && player.y - static_cast<float>(TILE_SIZE * tileY) < HALF_TILE_SIZE;
+    const int32_t lastColumn = playerColumn(target);
+    for (int32_t column = playerColumn(player.x); column != lastColumn; column += step) {
+        // The centre leaves column for column + step: is column + step a wall?
+        if (PhysicsScope_wallSlot(scope, column, tileY, overlapsUp, false, direction) == nullptr) {
+            continue;
+        }
+        const float wallEdge = static_cast<float>(TILE_SIZE * (right ? column + 1 : column));
+        const float stop = right ? wallEdge - PLAYER_HALF_WIDTH + CARRY_WALL_OVERLAP
+                                 : wallEdge + PLAYER_HALF_WIDTH - CARRY_WALL_OVERLAP;
+        // Never backwards: a player already that deep stays where it is.
+        player.x = right ? std::max(player.x, stop) : std::min(player.x, stop);
+        return;
+    }
+    movePlayer(player, direction, distance);
+}
+
+} // namespace
+
 int32_t PhysicsScope_carryBlocks(PhysicsScope& scope, Block& carrier, int32_t direction, int32_t flagOffset,
                                  float distance) {
     // A carrier moving down looks for riders as far up as they will be once it has moved.
@@ -318,7 +367,7 @@ int32_t PhysicsScope_carryBlocks(PhysicsScope& scope, Block& carrier, int32_t di
     for (int32_t index = count - 1; index >= 0; index--) {
         Block* rider = riders[index];
         if (rider == nullptr) {
-            movePlayer(scope.player, direction, distance);
+            carryPlayer(scope, direction, distance);
             continue;
         }
         if (rider == &carrier || (rider->carriedFlags & testedMask) != 0 ||

@@ -160,28 +160,37 @@ void resolveGround(PhysicsScope& scope, Overlaps& overlaps) {
     player.standingBlock = nullptr;
 }
 
+} // namespace
+
+Block* PhysicsScope_wallSlot(PhysicsScope& scope, int32_t tileX, int32_t tileY, bool overlapsUp,
+                             bool overlapsDown, int32_t direction) {
+    LevelModel& level = scope.level;
+    const int32_t side = direction == DIRECTION_LEFT ? -1 : 1;
+    Block* beside = blockAtTile(level, tileX + side, tileY);
+    Block* besideUp = blockAtTile(level, tileX + side, tileY - 1);
+    Block* besideDown = blockAtTile(level, tileX + side, tileY + 1);
+    if (isSolid(scope, beside)) {
+        return beside;
+    }
+    if (overlapsUp && isSolid(scope, besideUp)) {
+        // Inside a one-tile gap under a ceiling the corner does not stop the player.
+        return isSolid(scope, blockAtTile(level, tileX, tileY - 1)) ? nullptr : besideUp;
+    }
+    if (overlapsDown && isSolid(scope, besideDown)) {
+        return besideDown;
+    }
+    return nullptr;
+}
+
+namespace {
+
 // Walls, one side. Answers the wall met, if any.
 Block* findWall(PhysicsScope& scope, const Overlaps& overlaps, int32_t direction) {
-    LevelModel& level = scope.level;
     const PlayerModel& player = scope.player;
-    const int32_t side = direction == DIRECTION_LEFT ? -1 : 1;
     const bool overlapsSide = direction == DIRECTION_LEFT ? overlaps.left : overlaps.right;
-    Block* wall = nullptr;
-    if (overlapsSide) {
-        Block* beside = blockAtTile(level, player.tileX + side, player.tileY);
-        Block* besideUp = blockAtTile(level, player.tileX + side, player.tileY - 1);
-        Block* besideDown = blockAtTile(level, player.tileX + side, player.tileY + 1);
-        if (isSolid(scope, beside)) {
-            wall = beside;
-        } else if (overlaps.up && isSolid(scope, besideUp)) {
-            // Inside a one-tile gap under a ceiling the corner does not stop the player.
-            if (!isSolid(scope, blockAtTile(level, player.tileX, player.tileY - 1))) {
-                wall = besideUp;
-            }
-        } else if (overlaps.down && isSolid(scope, besideDown)) {
-            wall = besideDown;
-        }
-    }
+    Block* wall = overlapsSide ? PhysicsScope_wallSlot(scope, player.tileX, player.tileY, overlaps.up,
+                                                       overlaps.down, direction)
+                               : nullptr;
     const PixelRect playerRect = getPlayerPixelRect(player);
     const int32_t firstColumn = direction == DIRECTION_LEFT ? player.tileX - 1 : player.tileX;
     PhysicsScope_forEachFreeBlock(scope, firstColumn, firstColumn + 1, player.tileY - 1, player.tileY + 1,

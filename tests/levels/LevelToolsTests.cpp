@@ -72,6 +72,9 @@ TEST_F(LevelTools, BuildCompilesEveryCharacterAndPropertyDeterministically) {
     const auto first = readFileSimple(path.c_str());
     ASSERT_EQ(run("levels build " + levels + " " + folder).status, 0);
     EXPECT_EQ(readFileSimple(path.c_str()), first);
+    // A new output folder is made on the way.
+    ASSERT_EQ(run("levels build " + levels + " " + folder + "/fresh/out").status, 0);
+    EXPECT_EQ(readFileSimple((folder + "/fresh/out/demo.lvl").c_str()), first);
 
     const std::unique_ptr<LevelSetModel> set = LevelFileIO_createLevelSetFromFile(path.c_str(), nullptr);
     ASSERT_TRUE(set);

@@ -462,4 +462,102 @@ TEST(PlayerModel, FreeBlocksLiftThePlayerWhereThereIsHeadroom) {
     EXPECT_EQ(run.after(20).y, 172.5f);
 }
 
+// A carrier (moving block) at (10, 20) going right at speed pixels per step, with the player on it at (10,
+// 19), rows 304 to 320. Columns 14 and 15 hold a wall hanging in rows wallRow - 1 and wallRow, left edge at
+// x 224; the carrier runs on beneath it. mirrored swaps left and right (column c becomes 31 - c).
+std::unique_ptr<LevelModel> makeRideToAWall(float speed, int32_t wallType, int32_t wallRow, bool mirrored) {
+    const auto column = [mirrored](int32_t c) { return mirrored ? LEVEL_WIDTH - 1 - c : c; };
+    auto level = makeLevel(column(10), 19);
+    Block& carrier = place(*level, column(10), 20, BLOCK_TYPE_MOVING);
+    carrier.direction = mirrored ? DIRECTION_LEFT : DIRECTION_RIGHT;
+    carrier.speed = static_cast<int32_t>(speed * 65536.0f);
+    for (int32_t c = 14; c <= 15; c++) {
+        place(*level, column(c), wallRow, wallType);
+        place(*level, column(c), wallRow - 1, wallType);
+    }
+    return level;
+}
+
+struct RideCase {
+    float speed;
+    bool walking; // the player walks the way the carrier goes
+    bool mirrored;
+};
+
+std::string rideReplay(const RideCase& ride) {
+    return !ride.walking ? "0 +down\n" : (ride.mirrored ? "0 +left\n" : "0 +right\n");
+}
+
+// x as seen from the carrier's side: mirrored runs are turned back.
+float unmirrored(float x, bool mirrored) {
+    return mirrored ? static_cast<float>(LEVEL_PIXEL_WIDTH) - x : x;
+}
+
+// A ride of more than 4 pixels a step (walking included) used to put the player's centre inside the wall's
+// column, where the wall phase no longer sees the wall, and the player went through the wall. Now the
+// player stops against it, as after a slower ride, and is left behind when the carrier runs on beneath.
+TEST(PlayerModel, FastRidesStopAtAWall) {
+    const RideCase rides[] = {
+        {3.875f, true, false}, {3.875f, true, true}, {4.5f, false, false}, {4.5f, false, true}};
+    for (const RideCase& ride : rides) {
+        SCOPED_TRACE(testing::Message() << ride.speed << (ride.walking ? " walking" : "")
+                                        << (ride.mirrored ? " left" : " right"));
+        auto level = makeRideToAWall(ride.speed, BLOCK_TYPE_STONE, 19, ride.mirrored);
+        const ReplayTrace run = runReplay(*level, rideReplay(ride), 40);
+        ASSERT_EQ(run.steps.size(), 40u);
+        for (const Snapshot& step : run.steps) {
+            if (step.y - 8.0f < 320.0f) { // beside the wall, not yet fallen below it
+                ASSERT_LE(unmirrored(step.x, ride.mirrored), 220.0f) << "step " << step.step;
+            }
+        }
+        EXPECT_EQ(unmirrored(run.after(12).x, ride.mirrored), 220.0f);
+        EXPECT_EQ(run.after(12).standing, slotOf(*level, &blockAt(*level, ride.mirrored ? 21 : 10, 20)));
+        // Off the carrier's end, down beside the wall.
+        EXPECT_EQ(run.after(40).standing, -1);
+        EXPECT_GT(run.after(40).y, 330.0f);
+    }
+    // The wall is touched on the way, as after a slow ride: a deadly one kills where it stands.
+    for (const RideCase& ride : rides) {
+        auto level = makeRideToAWall(ride.speed, BLOCK_TYPE_DEADLY, 19, ride.mirrored);
+        const ReplayTrace run = runReplay(*level, rideReplay(ride), 40);
+        EXPECT_EQ(run.result.outcome, REPLAY_OUTCOME_KILLED);
+        ASSERT_EQ(run.steps.size(), 12u);
+        EXPECT_EQ(unmirrored(run.after(12).x, ride.mirrored), 220.0f);
+    }
+}
+
+// Rides that never bring the centre into a wall's column move the player exactly as before: a slow ride
+// into the wall (the wall phase sets the player back), and a fast ride under a wall that hangs above the
+// player's head.
+TEST(PlayerModel, RidesThatEnterNoWallColumnAreUnchanged) {
+    struct Case {
+        RideCase ride;
+        int32_t wallRow;
+        float xAt20;
+        bool onCarrierAt20; // or fallen off it
+        float xAt30;
+    };
+    const Case cases[] = {
+        {{2.0f, true, false}, 19, 218.0f, true, 220.0f},
+        {{2.0f, true, true}, 19, 218.0f, true, 220.0f},
+        {{3.5f, false, false}, 19, 220.0f, false, 220.0f},
+        {{3.5f, false, true}, 19, 220.0f, false, 220.0f},
+        {{3.875f, true, false}, 18, 256.125f, true, 294.375f},
+        {{3.875f, true, true}, 18, 256.125f, true, 294.375f},
+    };
+    for (const Case& test : cases) {
+        const RideCase& ride = test.ride;
+        SCOPED_TRACE(testing::Message()
+                     << ride.speed << " wall row " << test.wallRow << (ride.mirrored ? " left" : " right"));
+        auto level = makeRideToAWall(ride.speed, BLOCK_TYPE_STONE, test.wallRow, ride.mirrored);
+        const ReplayTrace run = runReplay(*level, rideReplay(ride), 30);
+        ASSERT_EQ(run.steps.size(), 30u);
+        const int32_t carrierSlot = slotOf(*level, &blockAt(*level, ride.mirrored ? 21 : 10, 20));
+        EXPECT_EQ(unmirrored(run.after(20).x, ride.mirrored), test.xAt20);
+        EXPECT_EQ(run.after(20).standing, test.onCarrierAt20 ? carrierSlot : -1);
+        EXPECT_EQ(unmirrored(run.after(30).x, ride.mirrored), test.xAt30);
+        EXPECT_EQ(run.after(30).y, test.onCarrierAt20 ? 312.0f : 325.75f);
+    }
+}
+
 } // namespace

@@ -94,15 +94,19 @@ Block* groundSlot(PhysicsScope& scope, const Overlaps& overlaps, bool strictSide
 // rest anywhere, so its top may lie less than a player's height below a ceiling, and the lift then puts the
 // head into the ceiling's slot. A few pixels do no harm (a jump from there meets the ceiling and is set back
 // under it), and levels rely on stepping onto a raft that floats a little above the floor of a low
-// corridor. But once the centre reaches the slot's lower edge, a jump looks for its ceiling a row higher
-// and rises through the floor, so a block that would lift the player that far is no ground. Only the slot
-// above the player's own column counts: into a side column the player reaches by at most 4 pixels, and the
-// wall phase moves it out of a solid one there. Looks, changes nothing.
+// corridor. But the ceiling is only looked for while the centre is below the slot's lower edge, so any move
+// up that brings the centre past that edge before the next look goes through the slot: a jump then looks
+// for its ceiling a row higher and rises through the floor. A jump looks before it moves, but grabbing a
+// ladder moves the player up by a climbing step first, so a lift must leave the centre at least that far
+// below the edge; a block that would lift the player higher is no ground. Only the slot above the player's
+// own column counts: into a side column the player reaches by at most 4 pixels, and the wall phase moves it
+// out of a solid one there. Looks, changes nothing.
 bool hasHeadroom(PhysicsScope& scope, float blockTop) {
     const PlayerModel& player = scope.player;
     const float liftedY = blockTop - PLAYER_HALF_HEIGHT;
-    if (!(liftedY < player.y) || player.tileY < 1 || liftedY > static_cast<float>(TILE_SIZE * player.tileY)) {
-        return true; // not lifted, or the centre stays below the row above
+    if (!(liftedY < player.y) || player.tileY < 1 ||
+        liftedY >= static_cast<float>(TILE_SIZE * player.tileY) + CLIMB_SPEED) {
+        return true; // not lifted, or the centre stays a climbing step below the row above
     }
     return !isSolid(scope, blockAtTile(scope.level, player.tileX, player.tileY - 1));
 }

@@ -408,18 +408,18 @@ TEST(PlayerModel, FloatingBlockLiftsThePlayerInWater) {
 }
 
 // A corridor one tile high: the player stands on a stone ledge at (14, 12) under a stone ceiling in row 10
-// (lower edge at y 176). To the right a raft floats at rest with its top 6 pixels above the ledge, and
-// beyond it a loose falling block hangs with its top 5.5 pixels above the raft's. ceilingRow moves the
-// ceiling.
-std::unique_ptr<LevelModel> makeRaftCorridor(int32_t ceilingRow) {
+// (lower edge at y 176). To the right a raft floats at rest with its top at raftTop (by default 186, 6
+// pixels above the ledge), and beyond it a loose falling block hangs with its top at 180.5. ceilingRow
+// moves the ceiling.
+std::unique_ptr<LevelModel> makeRaftCorridor(int32_t ceilingRow, float raftTop = 186.0f) {
     auto level = makeLevel(14, 11);
     for (int32_t column = 12; column <= 18; column++) {
         place(*level, column, ceilingRow, BLOCK_TYPE_STONE);
     }
     place(*level, 14, 12, BLOCK_TYPE_STONE);
-    place(*level, 15, 12, BLOCK_TYPE_FLOATING).y = 194.0f; // top at 186
-    setWater(*level, 480.0f - 186.0f);                     // the surface holds the raft where it is
-    place(*level, 16, 11, BLOCK_TYPE_FALLING).y = 188.5f;  // top at 180.5
+    place(*level, 15, 12, BLOCK_TYPE_FLOATING).y = raftTop + 8.0f;
+    setWater(*level, 480.0f - raftTop);                   // the surface holds the raft where it is
+    place(*level, 16, 11, BLOCK_TYPE_FALLING).y = 188.5f; // top at 180.5
     return level;
 }
 
@@ -460,6 +460,65 @@ TEST(PlayerModel, FreeBlocksLiftThePlayerWhereThereIsHeadroom) {
     EXPECT_EQ(run.after(15).y, 172.5f);
     EXPECT_EQ(run.after(15).standing, HANGING_SLOT);
     EXPECT_EQ(run.after(20).y, 172.5f);
+}
+
+// The same corridor with a ladder standing on the raft, in slot (15, 11), where the player walks right
+// and climbs.
+std::unique_ptr<LevelModel> makeRaftCorridorWithLadder(int32_t ceilingRow, float raftTop) {
+    auto level = makeRaftCorridor(ceilingRow, raftTop);
+    place(*level, 15, 11, BLOCK_TYPE_LADDER);
+    return level;
+}
+
+constexpr const char* WALK_ONTO_THE_RAFT_AND_CLIMB = "0 +right\n11 -right\n12 +up\n";
+
+// A raft 7 pixels above the ledge used to lift the player's centre to 1 pixel below the ceiling's lower
+// edge. The ceiling is looked for only while the centre is below that edge, and grabbing the ladder there
+// moved the player up by a climbing step before the next look, so the player climbed up through the
+// ceiling (and could then jump through the floor above). Now the raft is no ground: the player stops
+// against it on the ledge.
+TEST(PlayerModel, FreeBlocksLeaveRoomForAClimbUnderACeiling) {
+    auto level = makeRaftCorridorWithLadder(10, 185.0f);
+    const ReplayTrace run = runReplay(*level, WALK_ONTO_THE_RAFT_AND_CLIMB, 60);
+    ASSERT_EQ(run.steps.size(), 60u);
+    for (const Snapshot& step : run.steps) {
+        ASSERT_GE(step.y, 176.0f) << "step " << step.step;
+    }
+    EXPECT_EQ(run.after(4).x, 236.0f);
+    EXPECT_EQ(run.after(60).x, 236.0f);
+    EXPECT_EQ(run.after(60).y, 184.0f);
+    EXPECT_EQ(run.after(60).standing, 14 + 32 * 12);
+    EXPECT_EQ(blockAt(run.level(), 15, 12).y, 193.0f);
+}
+
+// Lifts that leave the centre a climbing step or more below a ceiling's edge, or that meet no ceiling,
+// are unchanged: the player rides the raft and takes the ladder.
+TEST(PlayerModel, LiftsWithRoomForAClimbAreUnchanged) {
+    struct Case {
+        int32_t ceilingRow;
+        float raftTop;
+        float yAt14;
+        float yAt60;
+        int32_t standingAt60;
+    };
+    constexpr int32_t LADDER_SLOT = 15 + 32 * 11;
+    const Case cases[] = {
+        {10, 186.0f, 184.0f, 178.0f, RAFT_SLOT},  // the climb meets the ceiling, back onto the raft
+        {9, 185.0f, 175.5f, 168.0f, LADDER_SLOT}, // up the ladder and onto its top
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "ceiling row " << test.ceilingRow << ", raft top " << test.raftTop);
+        auto level = makeRaftCorridorWithLadder(test.ceilingRow, test.raftTop);
+        const ReplayTrace run = runReplay(*level, WALK_ONTO_THE_RAFT_AND_CLIMB, 60);
+        ASSERT_EQ(run.steps.size(), 60u);
+        EXPECT_EQ(run.after(4).y, test.raftTop - 8.0f);
+        EXPECT_EQ(run.after(4).standing, RAFT_SLOT);
+        EXPECT_EQ(run.after(13).velocityY, -1.5f); // on the ladder
+        EXPECT_EQ(run.after(14).y, test.yAt14);
+        EXPECT_EQ(run.after(60).y, test.yAt60);
+        EXPECT_EQ(run.after(60).standing, test.standingAt60);
+    }
 }
 
 // A carrier (moving block) at (10, 20) going right at speed pixels per step, with the player on it at (10,

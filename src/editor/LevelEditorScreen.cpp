@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 
@@ -51,13 +52,6 @@ constexpr double WATER_SPEED_PER_PIXEL = 0.005;
 
 constexpr float CONFIRMATION_Y = 240.0f;
 constexpr float CONFIRMATION_OPTIONS_HEIGHT = 32.0f;
-
-// The keys the editor handles whatever the bindings; Escape goes back.
-const MenuFixedKey fixedKeys[] = {
-    {KEYCODE_ENTER, "jump"}, {KEYCODE_SPACE, "jump"}, {KEYCODE_LEFT, "left"},    {KEYCODE_RIGHT, "right"},
-    {KEYCODE_DOWN, "down"},  {KEYCODE_UP, "up"},      {KEYCODE_ESCAPE, nullptr},
-};
-constexpr size_t FIXED_KEY_COUNT = sizeof fixedKeys / sizeof fixedKeys[0];
 
 const char* const menuTexts[LEVEL_EDITOR_ITEM_COUNT] = {
     nullptr, "ADD LEVEL", "DELETE LEVEL", "TEST LEVEL", "SAVE", "REVERT", "DONE",
@@ -400,8 +394,9 @@ bool actionDown(Atom, void* eventData, void* context) {
 bool keyDown(Atom, void* eventData, void* context) {
     LevelEditorScreen& screen = screenOf(context);
     const MenuFixedKey* escape = nullptr;
-    const bool handled = MenuScreen_keyDown(*screen.inputController, fixedKeys, FIXED_KEY_COUNT, false,
-                                            *static_cast<const KeyEventData*>(eventData), &escape);
+    const bool handled =
+        MenuScreen_keyDown(*screen.inputController, MENU_FIXED_KEYS, std::size(MENU_FIXED_KEYS), false,
+                           *static_cast<const KeyEventData*>(eventData), &escape);
     if (escape != nullptr) {
         goBack(screen);
         return true;
@@ -410,7 +405,7 @@ bool keyDown(Atom, void* eventData, void* context) {
 }
 
 bool keyUp(Atom, void* eventData, void* context) {
-    return MenuScreen_keyUp(*screenOf(context).inputController, fixedKeys, FIXED_KEY_COUNT,
+    return MenuScreen_keyUp(*screenOf(context).inputController, MENU_FIXED_KEYS, std::size(MENU_FIXED_KEYS),
                             *static_cast<const KeyEventData*>(eventData));
 }
 

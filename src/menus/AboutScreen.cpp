@@ -99,12 +99,7 @@ const char* AboutScreen_websiteAddress() {
     return address.c_str();
 }
 
-AboutScreen::AboutScreen(GameSession* session)
-    : MenuScreen(session, {{KEYCODE_ENTER, "jump"},
-                           {KEYCODE_SPACE, "jump"},
-                           {KEYCODE_DOWN, "down"},
-                           {KEYCODE_UP, "up"},
-                           {KEYCODE_ESCAPE, nullptr}}) {}
+AboutScreen::AboutScreen(GameSession* session) : MenuScreen(session, MENU_VERTICAL_FIXED_KEYS) {}
 
 std::unique_ptr<AboutScreen> AboutScreen_create(GameSession* session) {
     return std::make_unique<AboutScreen>(session);

@@ -235,13 +235,7 @@ void ControlsScreen_rebindKey(InputMap& map, Atom action, int32_t keyCode) {
 }
 
 ControlsScreen::ControlsScreen(GameSession* session)
-    : MenuScreen(session,
-                 {{KEYCODE_ENTER, "jump"},
-                  {KEYCODE_SPACE, "jump"},
-                  {KEYCODE_DOWN, "down"},
-                  {KEYCODE_UP, "up"},
-                  {KEYCODE_ESCAPE, nullptr}},
-                 {"gamepad_attach", "gamepad_detach", "confirm_quit"}) {
+    : MenuScreen(session, MENU_VERTICAL_FIXED_KEYS, {"gamepad_attach", "gamepad_detach", "confirm_quit"}) {
     if (actionIDs[0] == nullptr) {
         for (uint32_t i = 0; i < CONTROLS_ACTION_COUNT; i++) {
             actionIDs[i] = Atom_fromString(MENU_ACTIONS[i]);

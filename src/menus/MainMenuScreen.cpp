@@ -80,15 +80,7 @@ void buildMenu(StreamDrawPass& pass, void* context) {
 } // namespace
 
 MainMenuScreen::MainMenuScreen(GameSession* session)
-    : MenuScreen(session,
-                 {{KEYCODE_ENTER, "jump"},
-                  {KEYCODE_SPACE, "jump"},
-                  {KEYCODE_LEFT, "left"},
-                  {KEYCODE_RIGHT, "right"},
-                  {KEYCODE_DOWN, "down"},
-                  {KEYCODE_UP, "up"},
-                  {KEYCODE_ESCAPE, nullptr}},
-                 {"backgrounded", "foregrounded"}) {
+    : MenuScreen(session, MENU_FIXED_KEYS, {"backgrounded", "foregrounded"}) {
     passFixedKeysToController = true;
     backgroundTexture = referenceTexture(*session, BACKGROUND_NAME);
     titleTexture = referenceTexture(*session, TITLE_NAME);

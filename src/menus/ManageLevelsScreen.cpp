@@ -243,14 +243,7 @@ bool onLastRow(const ManageLevelsScreen& screen, float y) {
 
 } // namespace
 
-ManageLevelsScreen::ManageLevelsScreen(GameSession* session)
-    : MenuScreen(session, {{KEYCODE_ENTER, "jump"},
-                           {KEYCODE_SPACE, "jump"},
-                           {KEYCODE_LEFT, "left"},
-                           {KEYCODE_RIGHT, "right"},
-                           {KEYCODE_DOWN, "down"},
-                           {KEYCODE_UP, "up"},
-                           {KEYCODE_ESCAPE, nullptr}}) {}
+ManageLevelsScreen::ManageLevelsScreen(GameSession* session) : MenuScreen(session, MENU_FIXED_KEYS) {}
 
 std::unique_ptr<ManageLevelsScreen> ManageLevelsScreen_create(GameSession& session) {
     return std::make_unique<ManageLevelsScreen>(&session);

@@ -66,15 +66,7 @@ void leave(SettingsScreen& screen) {
 } // namespace
 
 SettingsScreen::SettingsScreen(GameSession* session)
-    : MenuScreen(session,
-                 {{KEYCODE_ENTER, "jump"},
-                  {KEYCODE_SPACE, "jump"},
-                  {KEYCODE_LEFT, "left"},
-                  {KEYCODE_RIGHT, "right"},
-                  {KEYCODE_DOWN, "down"},
-                  {KEYCODE_UP, "up"},
-                  {KEYCODE_ESCAPE, nullptr}},
-                 {"confirm_quit"}) {}
+    : MenuScreen(session, MENU_FIXED_KEYS, {"confirm_quit"}) {}
 
 std::unique_ptr<SettingsScreen> SettingsScreen_create(GameSession* session) {
     return std::make_unique<SettingsScreen>(session);

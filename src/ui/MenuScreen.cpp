@@ -90,9 +90,9 @@ const MenuFixedKey* findFixedKey(const MenuFixedKey* keys, size_t keyCount, uint
 
 } // namespace
 
-MenuScreen::MenuScreen(GameSession* session, std::initializer_list<MenuFixedKey> keys,
+MenuScreen::MenuScreen(GameSession* session, std::span<const MenuFixedKey> keys,
                        std::initializer_list<const char*> extraEventNames)
-    : gameSession(session), fixedKeys(keys) {
+    : gameSession(session), fixedKeys(keys.begin(), keys.end()) {
     inputController = InputController_create(
         session->inputMap.get(), {MENU_ACTIONS[0], MENU_ACTIONS[1], MENU_ACTIONS[2], MENU_ACTIONS[3],
                                   MENU_ACTIONS[4], MENU_ACTIONS[5], MENU_ACTIONS[6]});

@@ -2,6 +2,7 @@
 
 #include "framework/Atom.h"
 #include "framework/Screen.h"
+#include "platform/KeyCodes.h"
 #include "platform/ScreenEvents.h"
 #include "ui/StreamDraw.h"
 
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <vector>
 
 struct GameSession;
@@ -56,6 +58,18 @@ struct MenuFixedKey {
     const char* action;
 };
 
+// The keys the menus handle whatever the bindings: Return and Space choose, the arrows move, Escape goes
+// back.
+inline constexpr MenuFixedKey MENU_FIXED_KEYS[] = {
+    {KEYCODE_ENTER, "jump"}, {KEYCODE_SPACE, "jump"}, {KEYCODE_LEFT, "left"},    {KEYCODE_RIGHT, "right"},
+    {KEYCODE_DOWN, "down"},  {KEYCODE_UP, "up"},      {KEYCODE_ESCAPE, nullptr},
+};
+// The same without Left and Right, for screens whose rows hold no value to change.
+inline constexpr MenuFixedKey MENU_VERTICAL_FIXED_KEYS[] = {
+    {KEYCODE_ENTER, "jump"}, {KEYCODE_SPACE, "jump"},   {KEYCODE_DOWN, "down"},
+    {KEYCODE_UP, "up"},      {KEYCODE_ESCAPE, nullptr},
+};
+
 // The seven actions every screen's controller knows, in order.
 extern const char* const MENU_ACTIONS[7];
 
@@ -73,7 +87,7 @@ struct MenuScreen : Screen {
     bool passFixedKeysToController = false;
 
     // Needs a current GL context (the two buffers) and the session's resource manager (the font).
-    MenuScreen(GameSession* session, std::initializer_list<MenuFixedKey> fixedKeys,
+    MenuScreen(GameSession* session, std::span<const MenuFixedKey> fixedKeys,
                std::initializer_list<const char*> extraEventNames = {});
     MenuScreen(const MenuScreen&) = delete;
     MenuScreen& operator=(const MenuScreen&) = delete;

@@ -6,6 +6,8 @@
 #include "framework/FileUtilities.h"
 #include "framework/ResourceManager.h"
 
+#include "OggVorbisEncoder.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -17,68 +19,24 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <optional>
 #include <vector>
-#include <vorbis/vorbisenc.h>
 
 // Real Ogg Vorbis input for the decoder and the manager: libvorbisenc encodes whatever the wave function
 // gives (a value in -1..1 per frame and channel).
 inline std::vector<uint8_t> encodeVorbis(int channels, long rate, long frames,
                                          const std::function<float(long frame, int channel)>& wave) {
-    vorbis_info info;
-    vorbis_info_init(&info);
-    EXPECT_EQ(vorbis_encode_init_vbr(&info, channels, rate, 0.4f), 0);
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 1);
-    std::vector<uint8_t> out;
-    auto appendPage = [&out](const ogg_page& page) {
-        out.insert(out.end(), page.header, page.header + page.header_len);
-        out.insert(out.end(), page.body, page.body + page.body_len);
-    };
-    ogg_packet header, headerComment, headerCode;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &headerComment);
-    ogg_stream_packetin(&stream, &headerCode);
-    ogg_page page;
-    while (ogg_stream_flush(&stream, &page) != 0) {
-        appendPage(page);
-    }
-    if (frames > 0) {
-        float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(frames));
-        for (long i = 0; i < frames; i++) {
-            for (int c = 0; c < channels; c++) {
-                buffer[c][i] = wave(i, c);
-            }
-        }
-        vorbis_analysis_wrote(&dsp, static_cast<int>(frames));
-    }
-    vorbis_analysis_wrote(&dsp, 0);
-    ogg_packet packet;
-    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-        vorbis_analysis(&block, nullptr);
-        vorbis_bitrate_addblock(&block);
-        while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
-            ogg_stream_packetin(&stream, &packet);
-            while (ogg_stream_pageout(&stream, &page) != 0) {
-                appendPage(page);
-            }
+    std::vector<float> interleaved;
+    interleaved.reserve(static_cast<size_t>(frames * channels));
+    for (long i = 0; i < frames; i++) {
+        for (int c = 0; c < channels; c++) {
+            interleaved.push_back(wave(i, c));
         }
     }
-    while (ogg_stream_flush(&stream, &page) != 0) {
-        appendPage(page);
-    }
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    return out;
+    std::optional<std::vector<unsigned char>> bytes =
+        OggVorbis_encode(interleaved, channels, rate, 0.4f, 1, nullptr);
+    EXPECT_TRUE(bytes.has_value());
+    return bytes ? std::move(*bytes) : std::vector<uint8_t>();
 }
 
 // A sine tone, the same on every channel, at half scale.

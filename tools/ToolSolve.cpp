@@ -126,7 +126,8 @@ int runSolve(int argc, char** argv) {
     if (!level) {
         return 2;
     }
-    // The simulation keeps module state, so the jobs are processes rather than threads.
+    // The jobs are processes: the first to solve the level ends the others at once with a signal rather than
+    // when their time runs out, and the sound requests the simulation records stay within each job.
     char folderPattern[] = "/tmp/fs-solve-XXXXXX";
     if (mkdtemp(folderPattern) == nullptr) {
         std::perror("Error: mkdtemp");

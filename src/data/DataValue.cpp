@@ -249,6 +249,7 @@ DataValue::~DataValue() {
         releasePayload(*this);
     }
 }
+
 DataValue valueCreateBoolean(bool value) {
     DataValue result = makeValue(DATA_TYPE_BOOLEAN);
     result.value.boolean = value;

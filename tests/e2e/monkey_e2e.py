@@ -42,8 +42,9 @@ LETTERS = [chr(c) for c in range(ord("a"), ord("z") + 1)]
 ARROWS = ["Left", "Right", "Up", "Down"]
 PRESSED_KEYS = ARROWS * 4 + ["space"] * 3 + ["Return"] * 2 + ["Escape", "p", "Tab", "BackSpace", "ctrl+z"] + LETTERS
 HELD_KEYS = ARROWS * 2 + ["space", "Return", "z", "x", "w", "a", "s", "d"]
-# Keys for a file dialog that keep it inside the home folder: letters go to the name or location entry,
-# Up and Down move within the current folder, Return opens what is chosen (a subfolder, or a file to take).
+# Keys for a file dialog that keep it inside the folder it opened in (the working folder, a copy made for
+# this run): letters go to the name or location entry, Up and Down move within the folder, Return opens
+# what is chosen (a subfolder, or a file to take). No Tab, which could reach the places in the sidebar.
 DIALOG_KEYS = LETTERS + ["Up", "Down", "Return"]
 MAX_HELD = 3
 MODIFIERS = {"ctrl": "Control_L", "alt": "Alt_L", "shift": "Shift_L"}
@@ -386,7 +387,7 @@ class Monkey:
         sets = []
         if "imported_levels" in entries:
             kind, value = entries["imported_levels"]
-            check(kind == "DATA_TYPE_HASH_TABLE" and len(value) % 3 == 0,
+            check(kind in ("DATA_TYPE_ASSOCIATIVE_ARRAY", "DATA_TYPE_HASH_TABLE") and len(value) % 3 == 0,
                   "imported_levels is not a table: %r" % (entries["imported_levels"],))
             sets = [(value[i], value[i + 2]) for i in range(0, len(value), 3)]
         for name, path in sets:
@@ -395,7 +396,7 @@ class Monkey:
                   (name, path, result.stdout, result.stderr))
         self.log("the preferences parse; %d level set files listed, all pass the check" % len(sets))
 
-    def close(self):
+    def close(self, keep_files=False):
         if self.process is not None and self.process.poll() is None:
             self.process.kill()
             self.process.wait()
@@ -403,6 +404,9 @@ class Monkey:
         if self.other is not None and self.other.poll() is None:
             self.other.kill()
             self.other.wait()
+        if keep_files:
+            self.log("the home folder %s and the working folder %s are kept" % (self.home, self.work))
+            return
         shutil.rmtree(self.home, ignore_errors=True)
         shutil.rmtree(self.work, ignore_errors=True)
 
@@ -411,14 +415,16 @@ def case_run(display):
     seconds = int(os.environ.get("FS_MONKEY_SECONDS", "60"))
     seed = int(os.environ.get("FS_MONKEY_SEED", "1"))
     monkey = Monkey(display, seed, seconds)
+    failed = True
     try:
         monkey.run()
+        failed = False
     except Failure:
         monkey.log("FAILED with seed %d after %d actions in launch %d; repeat with FS_MONKEY_SEED=%d" %
                    (seed, monkey.actions, monkey.launches, seed))
         raise
     finally:
-        monkey.close()
+        monkey.close(keep_files=failed)
 
 
 if __name__ == "__main__":

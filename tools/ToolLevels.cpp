@@ -16,8 +16,9 @@
 
 namespace {
 
-const char* const usageLine = "levels build LEVELS_DIR OUT_DIR | levels verify LEVELS_DIR RESOURCES_DIR | "
-                              "levels stats LEVELS_DIR [SET...]";
+const char* const usageLine =
+    "levels build LEVELS_DIR OUT_DIR | levels verify LEVELS_DIR RESOURCES_DIR | "
+    "levels stats LEVELS_DIR [SET...] | levels solve LEVELS_DIR [SET...] [--seconds N]";
 
 bool compileAll(const std::string& levelsDir, std::vector<LevelSourceSet>& sets) {
     std::vector<std::string> names;
@@ -264,6 +265,9 @@ int runLevels(int argc, char** argv) {
     }
     if (std::strcmp(command, "verify") == 0 && argc == 4) {
         return verify(argv[2], argv[3]);
+    }
+    if (std::strcmp(command, "solve") == 0 && argc >= 3) {
+        return ToolSolve_levels(argc - 1, argv + 1);
     }
     if (std::strcmp(command, "stats") == 0 && argc >= 3) {
         return stats(argv[2], std::vector<std::string>(argv + 3, argv + argc));

@@ -66,9 +66,13 @@ void applyEnablingRule(ManageLevelsScreen& screen) {
     }
 }
 
-// Takes the set into the session (which writes its file); a set the session refuses is dropped.
+// Takes the set into the session (which writes its file); a set the session refuses is dropped, and
+// when its file could not be written the screen says so with a beep.
 void addLevelSet(ManageLevelsScreen& screen, std::unique_ptr<LevelSetModel> set) {
-    GameSession_addLevelSet(*screen.gameSession, set);
+    std::string failure;
+    if (!GameSession_addLevelSet(*screen.gameSession, set, &failure) && !failure.empty()) {
+        setMessage(screen, failure);
+    }
     applyEnablingRule(screen);
 }
 
@@ -150,7 +154,11 @@ void chooseLevelSet(ManageLevelsScreen& screen, uint32_t index) {
         Shell_redisplay();
         return;
     }
-    screen.chosenLevelSet = index;
+    // A rename ends on the set being renamed, whichever row ends it.
+    if (!screen.renaming) {
+        screen.chosenLevelSet = index;
+    }
+    index = screen.chosenLevelSet;
     switch (screen.selectedAction) {
     case MANAGE_LEVELS_EDIT:
         screen.message.clear();
@@ -382,8 +390,10 @@ bool ManageLevelsScreen::mouseDown(const MouseEventData& mouse) {
             Shell_redisplay();
         } else if (mouse.y >= LIST_TOP && mouse.y < LIST_TOP + LIST_ROW * static_cast<float>(count)) {
             const auto index = static_cast<uint32_t>(std::floor((mouse.y - LIST_TOP) / LIST_ROW));
-            if (ManageLevelsScreen_isEligible(*this, index)) {
-                chooseLevelSet(*this, index);
+            // During a rename any row ends it as Return does: the typed name goes to the set being
+            // renamed, never to the pressed one.
+            if (renaming || ManageLevelsScreen_isEligible(*this, index)) {
+                chooseLevelSet(*this, renaming ? chosenLevelSet : index);
             }
         }
         return false;

@@ -304,9 +304,11 @@ std::string LevelFileIO_nameFromPath(const char* path) {
 }
 
 std::unique_ptr<LevelSetModel> LevelFileIO_createLevelSetFromFile(const char* path, const char* name) {
-    // Only regular files: a folder or a device would not give a level set and may not even end.
+    // Only regular files: a folder or a device would not give a level set and may not even end; and
+    // nothing longer than a set can be, which would only cost memory.
     struct stat info;
-    if (path == nullptr || stat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (path == nullptr || stat(path, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<uint64_t>(info.st_size) > LEVEL_FILE_MAX_BYTES) {
         return nullptr;
     }
     std::optional<std::vector<uint8_t>> bytes = readFileSimple(path);

@@ -144,6 +144,17 @@ bool isInsideSupportFolder(const std::string& path) {
     return fileName.find('/') == std::string::npos && fileName != "." && fileName != "..";
 }
 
+bool isListedPath(const GameSession& session, const char* path) {
+    const AssociativeArray& imported = *session.importedLevelSets;
+    for (size_t i = 0; i < associativeArrayGetCount(imported); i++) {
+        const char* listed = valueGetString(associativeArrayGetValueAtIndex(imported, i));
+        if (listed != nullptr && std::strcmp(listed, path) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool fileExists(const char* path) {
     struct stat info;
     return stat(path, &info) == 0;
@@ -234,27 +245,37 @@ std::string GameSession_levelSetFileBase(const char* name) {
     return safe;
 }
 
-bool GameSession_addLevelSet(GameSession& session, std::unique_ptr<LevelSetModel>& levelSet) {
+bool GameSession_addLevelSet(GameSession& session, std::unique_ptr<LevelSetModel>& levelSet,
+                             std::string* failure) {
     if (levelSet == nullptr || session.levelSetCount >= GAME_SESSION_MAX_LEVEL_SETS) {
         return false;
     }
+    auto fail = [failure](const std::string& line) {
+        if (failure != nullptr) {
+            *failure = line;
+        } else {
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
+        return false;
+    };
     std::string folder = supportFolder();
     if (folder.empty()) {
-        std::fprintf(stderr, "Error: Couldn't save %s: there is no home folder\n", levelSet->name.c_str());
-        return false;
+        return fail("Error: Couldn't save " + levelSet->name + ": there is no home folder");
+    }
+    // A path is free when no file has it and no listed set names it (its file may have gone meanwhile):
+    // two sets must never share one file.
+    std::string base = GameSession_levelSetFileBase(levelSet->name.c_str());
+    char path[PATH_BUFFER_SIZE];
+    snprintf_safe(path, sizeof path, "%s/%s.lvl", folder.c_str(), base.c_str());
+    for (unsigned int n = 1; fileExists(path) || isListedPath(session, path); n++) {
+        snprintf_safe(path, sizeof path, "%s/%s-%u.lvl", folder.c_str(), base.c_str(), n);
+    }
+    // Listed only once its file is written, so that it is still there after the next start.
+    if (!LevelFileIO_writeLevelSetToFile(*levelSet, path)) {
+        return fail("Error: Couldn't save " + levelSet->name + " to " + path);
     }
     LevelSetModel& set = *levelSet;
     session.levelSets[session.levelSetCount++] = std::move(levelSet);
-
-    std::string base = GameSession_levelSetFileBase(set.name.c_str());
-    char path[PATH_BUFFER_SIZE];
-    snprintf_safe(path, sizeof path, "%s/%s.lvl", folder.c_str(), base.c_str());
-    for (unsigned int n = 1; fileExists(path); n++) {
-        snprintf_safe(path, sizeof path, "%s/%s-%u.lvl", folder.c_str(), base.c_str(), n);
-    }
-    if (!LevelFileIO_writeLevelSetToFile(set, path)) {
-        std::fprintf(stderr, "Error: Couldn't save %s\n", path);
-    }
     associativeArrayAppend(*session.importedLevelSets, set.name.c_str(),
                            valueCreateString(path, DATA_VALUE_MEASURE_LENGTH, true, true));
     storeImportedLevelSets(session);

@@ -43,9 +43,12 @@ struct GameSession : VarnObject {
 std::unique_ptr<GameSession> GameSession_create();
 void GameSession_savePreferences(GameSession& session);
 void GameSession_saveControlBindings(GameSession& session);
-// Takes the set (when there is room), writes its file into the support folder and saves the preferences.
-// Answers false, leaving the set with the caller, when all 28 slots are taken.
-bool GameSession_addLevelSet(GameSession& session, std::unique_ptr<LevelSetModel>& levelSet);
+// Writes the set's file into the support folder under a path no listed set uses, then takes the set and
+// saves the preferences. Answers false, leaving the set with the caller and listing nothing, when all 28
+// slots are taken, when there is no home folder or when the file cannot be written; the last two put an
+// error line into *failure when it is given, and print it to standard error otherwise.
+bool GameSession_addLevelSet(GameSession& session, std::unique_ptr<LevelSetModel>& levelSet,
+                             std::string* failure = nullptr);
 void GameSession_deleteLevelSet(GameSession& session, uint32_t index);
 bool GameSession_replaceLevelSetAtIndex(GameSession& session, uint32_t index,
                                         std::unique_ptr<LevelSetModel> levelSet);

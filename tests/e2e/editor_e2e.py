@@ -2,7 +2,7 @@
 """End-to-end checks of level set management and the level editor.
 
 The real game under its own Xvfb and openbox (see frame_e2e.py), driven from the main menu with xdotool:
-make a set, paint a row of stone and save it, rename it, export it and import a set through the GTK file
+make a set, paint a row of stone, undo and redo it and save it, rename it, export it and import a set through the GTK file
 dialogs, delete one, and test-play a level back into the editor. The files the game writes are checked
 with floodspire-tool. Usage: editor_e2e.py CASE.
 """
@@ -133,7 +133,16 @@ def case_round_trip(display):
         session.click(480, 4 + 16 * 4 + 8)
         wait_until(session.in_editor, 10, "the level editor")
         session.click(514 + 8, 2 + 8)
+        cell = (16 * 7 + 8, 16 * 10 + 8)
+        empty = session.canvas_pixel(*cell)
         session.drag([(16 * 2 + 8, 16 * 10 + 8), (16 * 7 + 8, 16 * 10 + 8), (16 * 12 + 8, 16 * 10 + 8)])
+        painted = session.canvas_pixel(*cell)
+        check(painted != empty, "the row was not painted")
+        # Ctrl+Z takes the whole stroke back, Ctrl+Y brings it again.
+        display.key("ctrl+z")
+        wait_until(lambda: session.canvas_pixel(*cell) == empty, 5, "the row undone")
+        display.key("ctrl+y")
+        wait_until(lambda: session.canvas_pixel(*cell) == painted, 5, "the row redone")
         session.click(576, MENU_Y["SAVE"])
         session.click(576, MENU_Y["DONE"])
         wait_until(session.in_management, 10, "management after DONE")

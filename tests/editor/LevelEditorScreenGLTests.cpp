@@ -565,4 +565,85 @@ TEST_F(EditorScreen, UndoWaitsForDragsAndQuestions) {
     EXPECT_EQ(level().blocks[12 + 32 * 12].type, BLOCK_TYPE_NONE);
 }
 
+TEST_F(EditorScreen, AWaterDragKeepsTheRowLevelInStep) {
+    // Dragged from 0: up 50 window pixels, down 300, up 480; the row level follows every time, in the
+    // edited level and in the saved set that play reads.
+    const std::pair<float, float> cases[] = {{-50.0f, 50.0f}, {300.0f, -300.0f}, {-480.0f, 480.0f}};
+    for (const auto& [dy, expected] : cases) {
+        LevelModel_setWaterLevel(level(), 0.0f);
+        mouse("mouse_down", 530, 265, 600);
+        mouse("mouse_dragged", 530, 240, 600 + dy);
+        ASSERT_EQ(level().waterLevel, expected);
+        EXPECT_EQ(level().waterTileRow, LevelModel_waterTileRow(expected)) << "during the drag";
+        mouse("mouse_up", 530, 240, 600 + dy);
+        click(MENU_X, menuY(LEVEL_EDITOR_ITEM_SAVE));
+        const LevelModel& saved = *session->levelSets[4]->levels[0];
+        EXPECT_EQ(saved.waterLevel, expected);
+        EXPECT_EQ(saved.waterTileRow, LevelModel_waterTileRow(expected));
+    }
+}
+
+TEST_F(EditorScreen, RevertShowsTheEditedLevelWithinTheRevertedSet) {
+    struct Case {
+        uint32_t played; // the session's level, from play elsewhere
+        uint32_t edited; // the level shown before the revert
+        bool addLevel;   // an unsaved level makes the set longer than the saved one
+        uint32_t shown;
+    };
+    const Case cases[] = {{0, 3, false, 3}, {7, 1, false, 1}, {2, 4, true, 4}, {0, 4, true, 4}};
+    for (const Case& c : cases) {
+        session->activeLevelIndex = c.played;
+        editor->currentLevelIndex = c.edited;
+        click(100, 100);
+        if (c.addLevel) {
+            click(MENU_X, menuY(LEVEL_EDITOR_ITEM_ADD_LEVEL)); // shows the new sixth level
+        }
+        click(MENU_X, menuY(LEVEL_EDITOR_ITEM_REVERT));
+        key(KEYCODE_LEFT);
+        key(KEYCODE_ENTER);
+        EXPECT_EQ(editor->editedLevelSet->levelCount, 5u);
+        EXPECT_EQ(editor->currentLevelIndex, c.shown) << c.played << " " << c.edited;
+        EXPECT_FALSE(session->unsavedEditorChanges);
+    }
+}
+
+TEST_F(EditorScreen, LeftOrRightDuringAStrokeLeavesTheNeighbourUntouched) {
+    editor->currentLevelIndex = 2;
+    editor->selectedMenuItem = LEVEL_EDITOR_ITEM_LEVEL;
+    const auto before = copy();
+    for (uint32_t arrow : {KEYCODE_RIGHT, KEYCODE_LEFT}) {
+        mouse("mouse_down", 2 * 16 + 4, 5 * 16 + 4);
+        key(arrow);
+        EXPECT_EQ(editor->currentLevelIndex, 2u) << "the level line waits for the release";
+        mouse("mouse_dragged", 9 * 16 + 4, 5 * 16 + 4);
+        mouse("mouse_up", 9 * 16 + 4, 5 * 16 + 4);
+        EXPECT_EQ(editor->currentLevelIndex, 2u);
+    }
+    for (uint32_t i : {1u, 3u}) {
+        EXPECT_TRUE(*editor->editedLevelSet->levels[i] == *before->levels[i]) << i;
+    }
+    EXPECT_EQ(editor->editedLevelSet->levels[2]->blocks[9 + 32 * 5].type, BLOCK_TYPE_NONE)
+        << "the second stroke erased the row again";
+}
+
+TEST_F(EditorScreen, PowerupsAreDrawnUpright) {
+    level().powerups[0] = Powerup{POWERUP_TYPE_KEY, 5, 7};
+    level().powerups[1] = Powerup{POWERUP_TYPE_GEM, 0, 0};
+    level().powerupCount = 2;
+    Drawn drawn = draw();
+    int found = 0;
+    for (const auto& sprite : drawn.sprites) {
+        if ((sprite.key == "key" || sprite.key == "gem") && sprite.x < 512.0f) { // not the palette's
+            found++;
+            const float column = sprite.key == "key" ? 5.0f : 0.0f;
+            const float row = sprite.key == "key" ? 7.0f : 0.0f;
+            // From the cell's bottom edge with a negative height: upright on the y-down canvas.
+            EXPECT_EQ(sprite.x, 16.0f * column) << sprite.key;
+            EXPECT_EQ(sprite.y, 16.0f * (row + 1.0f)) << sprite.key;
+            EXPECT_EQ(sprite.height, -16.0f) << sprite.key;
+        }
+    }
+    EXPECT_EQ(found, 2);
+}
+
 } // namespace

@@ -6,8 +6,11 @@
 
 #include "menus/ManageLevelsScreen.h"
 #include "platform/KeyCodes.h"
+#include "platform/Shell.h"
+#include "platform/ShellInternal.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -184,6 +187,85 @@ TEST_F(ManageLevels, RenamingByTypingWithItsLimits) {
     auto reloaded = createSessionWithBuiltInSets();
     ASSERT_EQ(reloaded->levelSetCount, 5u);
     EXPECT_EQ(reloaded->levelSets[4]->name, "untitled two");
+}
+
+TEST_F(ManageLevels, AClickElsewhereDuringARenameNeverRenamesAnotherSet) {
+    key(KEYCODE_ENTER); // NEW
+    key(KEYCODE_ENTER); // NEW
+    screen->selectedAction = MANAGE_LEVELS_RENAME;
+    key(KEYCODE_ENTER);
+    key(KEYCODE_ENTER); // renaming the first of the two
+    ASSERT_TRUE(screen->renaming);
+    ASSERT_EQ(screen->chosenLevelSet, 4u);
+    for (int i = 0; i < 12; i++) {
+        key(KEYCODE_BACKSPACE);
+    }
+    type("Cave");
+    click(480, 4 + 16 * 5 + 8); // the other new set's row: ends the rename as Return does
+    EXPECT_FALSE(screen->renaming);
+    EXPECT_FALSE(screen->choosingLevelSet);
+    EXPECT_EQ(session->levelSets[4]->name, "Cave");
+    EXPECT_EQ(session->levelSets[5]->name, "untitled.lvl");
+
+    // A click on a built-in set's row (not eligible for renaming) ends it the same way.
+    key(KEYCODE_ENTER);
+    key(KEYCODE_DOWN);
+    key(KEYCODE_ENTER); // renaming the second
+    ASSERT_EQ(screen->chosenLevelSet, 5u);
+    type("!");
+    click(480, 4 + 16 * 0 + 8);
+    EXPECT_EQ(session->levelSets[0]->name, "Tutorial");
+    EXPECT_EQ(session->levelSets[5]->name, "untitled.lvl!");
+    EXPECT_EQ(session->levelSets[4]->name, "Cave");
+}
+
+TEST_F(ManageLevels, ASetWhoseFileCannotBeWrittenIsNotListed) {
+    struct Case {
+        const char* name;
+        void (*breakStorage)(const std::string& support);
+    };
+    const Case cases[] = {
+        // The support folder cannot be made: a file stands where it should be.
+        {"support folder blocked",
+         [](const std::string& support) {
+             std::system(("mkdir -p '" + support + "' && rm -rf '" + support + "' && touch '" + support + "'")
+                             .c_str());
+         }},
+        {"no home folder", [](const std::string&) { setenv("HOME", "", 1); }},
+    };
+    const std::string home = ManageLevels::home();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int32_t action : {MANAGE_LEVELS_NEW, MANAGE_LEVELS_DUPLICATE}) {
+            std::system(("rm -rf '" + home + "/.config'").c_str());
+            c.breakStorage(supportPath());
+            const unsigned int beeps = Shell_systemBeepCount();
+            screen->selectedAction = action;
+            key(KEYCODE_ENTER);
+            if (action == MANAGE_LEVELS_DUPLICATE) {
+                key(KEYCODE_ENTER); // the first built-in set
+            }
+            setenv("HOME", home.c_str(), 1);
+            EXPECT_EQ(session->levelSetCount, 4u) << action;
+            EXPECT_EQ(Shell_systemBeepCount(), beeps + 1) << action;
+            EXPECT_EQ(screen->message.rfind("Error: Couldn't save ", 0), 0u) << screen->message;
+            const StreamDrawTextItem* line = draw().text(screen->message);
+            ASSERT_NE(line, nullptr);
+            EXPECT_EQ(line->red, 1.0f);
+            EXPECT_EQ(associativeArrayGetCount(*session->importedLevelSets), 0u);
+        }
+    }
+    // Once the folder can be written again, NEW works; a listed set whose file went away keeps its
+    // path, and the next set gets another.
+    std::system(("rm -rf '" + home + "/.config'").c_str());
+    screen->selectedAction = MANAGE_LEVELS_NEW;
+    key(KEYCODE_ENTER);
+    ASSERT_EQ(session->levelSetCount, 5u);
+    ASSERT_EQ(unlink((supportPath() + "/untitled.lvl").c_str()), 0);
+    key(KEYCODE_ENTER);
+    ASSERT_EQ(session->levelSetCount, 6u);
+    EXPECT_STREQ(valueGetString(associativeArrayGetValueAtIndex(*session->importedLevelSets, 1)),
+                 (supportPath() + "/untitled-1.lvl").c_str());
 }
 
 TEST_F(ManageLevels, DeletingTheLastImportedSetMovesTheHighlightOn) {

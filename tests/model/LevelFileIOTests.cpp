@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -447,6 +448,77 @@ TEST_F(TemporaryFolder, FilesAreWrittenAndReadBack) {
 
     EXPECT_EQ(LevelFileIO_createLevelSetFromFile(path("missing.lvl").c_str(), nullptr), nullptr);
     EXPECT_EQ(LevelFileIO_createLevelSetFromFile(folder.c_str(), nullptr), nullptr);
+}
+
+TEST_F(TemporaryFolder, FilesThatCannotBeSetsAreRefusedBeforeTheyAreRead) {
+    // The largest valid set: 100 levels of 40 powerups each, followed by nothing.
+    auto full = LevelSetModel_create("full");
+    for (uint32_t i = 0; i < 100; i++) {
+        auto level = LevelModel_create();
+        for (int32_t p = 0; p < MAX_POWERUPS; p++) {
+            level->powerups[p] = Powerup{POWERUP_TYPE_GEM, p % LEVEL_WIDTH, p / LEVEL_WIDTH};
+        }
+        level->powerupCount = MAX_POWERUPS;
+        LevelSetModel_addLevelAtIndex(*full, std::move(level), i);
+    }
+    const Bytes largest = LevelFileIO_writeLevelSetToData(*full);
+    ASSERT_EQ(largest.size(), LEVEL_FILE_MAX_BYTES);
+    const Bytes one = LevelFileIO_writeLevelSetToData(*setOf(LevelModel_create()));
+    Bytes hundredOne = one;
+    hundredOne[1] = 101;
+    Bytes zero = one;
+    zero[1] = 0;
+
+    struct Case {
+        const char* name;
+        bool loads;
+        void (*make)(const std::string& path, const Bytes& largest, const Bytes& other);
+    };
+    auto write = [](const std::string& file, const Bytes& bytes) {
+        ASSERT_TRUE(writeFileSimple(file.c_str(), bytes.data(), bytes.size()));
+    };
+    const Case cases[] = {
+        {"largest.lvl", true,
+         [](const std::string& f, const Bytes& l, const Bytes&) {
+             ASSERT_TRUE(writeFileSimple(f.c_str(), l.data(), l.size()));
+         }},
+        // One byte more than any set (trailing bytes are otherwise ignored), and several gigabytes of
+        // holes, which must not even be read.
+        {"oversized.lvl", false,
+         [](const std::string& f, const Bytes& l, const Bytes&) {
+             ASSERT_TRUE(writeFileSimple(f.c_str(), l.data(), l.size()));
+             ASSERT_EQ(truncate(f.c_str(), static_cast<off_t>(l.size() + 1)), 0);
+         }},
+        {"huge.lvl", false,
+         [](const std::string& f, const Bytes& l, const Bytes&) {
+             ASSERT_TRUE(writeFileSimple(f.c_str(), l.data(), l.size()));
+             ASSERT_EQ(truncate(f.c_str(), static_cast<off_t>(6) << 30), 0);
+         }},
+        {"empty.lvl", false,
+         [](const std::string& f, const Bytes&, const Bytes&) {
+             ASSERT_TRUE(writeFileSimple(f.c_str(), "", 0));
+         }},
+        {"truncated.lvl", false,
+         [](const std::string& f, const Bytes&, const Bytes& o) {
+             ASSERT_TRUE(writeFileSimple(f.c_str(), o.data(), o.size() - 3));
+         }},
+        {"directory.lvl", false,
+         [](const std::string& f, const Bytes&, const Bytes&) { ASSERT_EQ(mkdir(f.c_str(), 0700), 0); }},
+        // Opening a pipe for reading would wait for a writer for ever.
+        {"fifo.lvl", false,
+         [](const std::string& f, const Bytes&, const Bytes&) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }},
+    };
+    for (const Case& c : cases) {
+        const std::string file = path(c.name);
+        c.make(file, largest, one);
+        EXPECT_EQ(LevelFileIO_createLevelSetFromFile(file.c_str(), nullptr) != nullptr, c.loads) << c.name;
+        rmdir(file.c_str());
+    }
+    for (const auto& [name, bytes] : {std::pair{"zero.lvl", zero}, std::pair{"101.lvl", hundredOne}}) {
+        const std::string file = path(name);
+        write(file, bytes);
+        EXPECT_EQ(LevelFileIO_createLevelSetFromFile(file.c_str(), nullptr), nullptr) << name;
+    }
 }
 
 TEST_F(TemporaryFolder, FailedWritesLeaveTheOldFile) {

@@ -80,9 +80,7 @@ bool LevelEditorMenu_save(LevelEditorScreen& screen) {
 void LevelEditorMenu_revert(LevelEditorScreen& screen) {
     GameSession& session = *screen.gameSession;
     LevelEditorScreen_clearInspectorUnlessTemplate(screen);
-    const LevelSetModel* saved = session.selectedLevelSetIndex < session.levelSetCount
-                                     ? session.levelSets[session.selectedLevelSetIndex].get()
-                                     : nullptr;
+    const LevelSetModel* saved = GameSession_selectedLevelSet(session);
     if (saved != nullptr) {
         screen.editedLevelSet = LevelSetModel_copy(*saved);
     }

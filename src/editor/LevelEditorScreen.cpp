@@ -10,20 +10,11 @@
 #include "session/GameSession.h"
 #include "ui/StreamDraw.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-
 namespace {
 
 constexpr const char* FONT_NAME = "pixelfont.json";
 constexpr const char* TEXTURE_NAME = "sprites.json";
 constexpr const char* ATLAS_NAME = "sprite_atlas.json";
-
-[[noreturn]] void exitProcess(int status) {
-    std::fflush(nullptr);
-    _exit(status);
-}
 
 void buildSidebar(StreamDrawPass& pass, void* context) {
     LevelEditorScreen& screen = LevelEditorScreen_of(context);
@@ -71,7 +62,7 @@ constexpr Registration registrations[] = {
 
 } // namespace
 
-void (*LevelEditorScreen_exitProgram)(int status) = exitProcess;
+void (*LevelEditorScreen_exitProgram)(int status) = Shell_endProgram;
 
 LevelEditorScreen::LevelEditorScreen(GameSession& session)
     : gameSession(&session), inspectorView(std::make_unique<LevelEditorInspectorView>(
@@ -138,9 +129,8 @@ void LevelEditorScreen::activate() {
     } else {
         session.testingLevel = false;
         editedLevelSet.reset();
-        if (session.selectedLevelSetIndex < session.levelSetCount &&
-            session.levelSets[session.selectedLevelSetIndex] != nullptr) {
-            editedLevelSet = LevelSetModel_copy(*session.levelSets[session.selectedLevelSetIndex]);
+        if (const LevelSetModel* selected = GameSession_selectedLevelSet(session)) {
+            editedLevelSet = LevelSetModel_copy(*selected);
         }
         currentLevelIndex = 0;
         if (session.resourceManager != nullptr && font != nullptr) {
@@ -179,9 +169,7 @@ void LevelEditorScreen::deactivate() {
     LevelEditorScreen_clearInspectorUnlessTemplate(*this);
     GameSession& session = *gameSession;
     if (session.activeLevelSet == editedLevelSet.get()) {
-        session.activeLevelSet = session.selectedLevelSetIndex < session.levelSetCount
-                                     ? session.levelSets[session.selectedLevelSetIndex].get()
-                                     : nullptr;
+        session.activeLevelSet = GameSession_selectedLevelSet(session);
     }
     editedLevelSet.reset();
     levelView.reset();

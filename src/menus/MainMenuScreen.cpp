@@ -41,11 +41,6 @@ void releaseTexture(GameSession& session, GLTexture* texture, const char* name) 
     }
 }
 
-[[noreturn]] void quitGame() {
-    std::fflush(nullptr);
-    _exit(0);
-}
-
 // Steps the selected level set by delta (+1 or -1), wrapping.
 void stepLevelSet(GameSession& session, int delta) {
     const uint32_t count = session.levelSetCount;
@@ -104,9 +99,7 @@ void MainMenuScreen_performItem(MainMenuScreen& screen, uint32_t item) {
     GameSession& session = *screen.gameSession;
     switch (item) {
     case 0: {
-        LevelSetModel* levelSet = session.selectedLevelSetIndex < session.levelSetCount
-                                      ? session.levelSets[session.selectedLevelSetIndex].get()
-                                      : nullptr;
+        LevelSetModel* levelSet = GameSession_selectedLevelSet(session);
         if (levelSet == nullptr) {
             return; // a built-in set whose file could not be read: nothing to play
         }
@@ -126,7 +119,7 @@ void MainMenuScreen_performItem(MainMenuScreen& screen, uint32_t item) {
         MenuScreen_transition(screen, "about", {"jump"});
         break;
     case 4:
-        quitGame();
+        Shell_endProgram(0);
     default:
         break;
     }
@@ -163,10 +156,7 @@ void MainMenuScreen::buildText(StreamDrawPass& pass) {
         MenuScreen_addText(pass, *font, itemTexts[item], MENU_EM_ITEM, ITEM_X, itemY[item], 0.5f, 0.5f,
                            colour);
         if (item == 0) {
-            const LevelSetModel* levelSet =
-                gameSession->selectedLevelSetIndex < gameSession->levelSetCount
-                    ? gameSession->levelSets[gameSession->selectedLevelSetIndex].get()
-                    : nullptr;
+            const LevelSetModel* levelSet = GameSession_selectedLevelSet(*gameSession);
             const char* name = levelSet != nullptr ? levelSet->name.c_str() : "";
             char line[68];
             snprintf(line, sizeof line, selectedItem == 0 ? "< %s >" : "%s", name);
@@ -204,7 +194,7 @@ bool MainMenuScreen::mouseDown(const MouseEventData& mouse) {
 }
 
 bool MainMenuScreen::fixedKeyDown(uint32_t) {
-    quitGame(); // Escape, the only fixed key without an action
+    Shell_endProgram(0); // Escape, the only fixed key without an action
 }
 
 bool MainMenuScreen::otherEvent(Atom eventID, void*) {

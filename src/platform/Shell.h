@@ -106,6 +106,9 @@ bool Shell_openFileDialog(const char* basePath, char* outFilePath, unsigned int 
 bool Shell_saveFileDialog(const char* basePath, const char* baseName, char* outFilePath,
                           unsigned int maxLength);
 void Shell_systemBeep();
+// Ends the program at once with the status, after flushing the standard streams. Nothing else is torn
+// down: gamepad reader threads may still be running, so no static destructors run.
+[[noreturn]] void Shell_endProgram(int status);
 
 int Shell_getBatteryState();
 float Shell_getBatteryLevel();

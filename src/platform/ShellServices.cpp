@@ -300,3 +300,8 @@ float Shell_getBatteryLevel() {
     Shell_readBattery("/proc/acpi", &level);
     return level;
 }
+
+void Shell_endProgram(int status) {
+    std::fflush(nullptr);
+    _exit(status);
+}

@@ -304,7 +304,7 @@ void GameSession_deleteLevelSet(GameSession& session, uint32_t index) {
         session.selectedLevelSetIndex = session.levelSetCount - 1;
     }
     if (wasActive) {
-        session.activeLevelSet = session.levelSets[session.selectedLevelSetIndex].get();
+        session.activeLevelSet = GameSession_selectedLevelSet(session);
         session.activeLevelIndex = 0;
     }
     storeImportedLevelSets(session);
@@ -342,6 +342,12 @@ void GameSession_levelSetNameUpdated(GameSession& session, uint32_t index) {
                             valueCreateString(copied.c_str(), DATA_VALUE_MEASURE_LENGTH, true, true));
     storeImportedLevelSets(session);
     GameSession_savePreferences(session);
+}
+
+LevelSetModel* GameSession_selectedLevelSet(const GameSession& session) {
+    return session.selectedLevelSetIndex < session.levelSetCount
+               ? session.levelSets[session.selectedLevelSetIndex].get()
+               : nullptr;
 }
 
 bool GameSession_booleanDefault(const char* key) {

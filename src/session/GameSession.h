@@ -53,6 +53,8 @@ void GameSession_deleteLevelSet(GameSession& session, uint32_t index);
 bool GameSession_replaceLevelSetAtIndex(GameSession& session, uint32_t index,
                                         std::unique_ptr<LevelSetModel> levelSet);
 void GameSession_levelSetNameUpdated(GameSession& session, uint32_t index);
+// The set at selectedLevelSetIndex, or nullptr when the index lies beyond the sets (or its slot is empty).
+LevelSetModel* GameSession_selectedLevelSet(const GameSession& session);
 
 // The boolean settings with the values they hold until the preferences file says otherwise: the one
 // table of their defaults, which the session stores at start and readers fall back to.

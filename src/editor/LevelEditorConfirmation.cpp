@@ -4,6 +4,7 @@
 #include "model/LevelSetModel.h"
 #include "platform/Shell.h"
 #include "session/GameSession.h"
+#include "ui/MenuChoiceLine.h"
 #include "ui/StreamDraw.h"
 
 namespace {
@@ -22,32 +23,11 @@ uint32_t optionCount(const LevelEditorScreen& screen) {
                : 2;
 }
 
-// The options line of the open confirmation, piece by piece: "YES", " | ", "NO" (, " | ", "CANCEL"),
-// centred on the canvas as one measured line.
-struct ConfirmationPiece {
-    const char* text;
-    float x;
-    float width;
-    int32_t choice; // -1 for a separator
-};
-
-int32_t confirmationPieces(const LevelEditorScreen& screen, ConfirmationPiece (&pieces)[5]) {
-    const bool threeOptions = optionCount(screen) == 3;
-    const char* line = threeOptions ? "YES | NO | CANCEL" : "YES | NO";
-    const ConfirmationPiece all[5] = {{"YES", 0, 0, LEVEL_EDITOR_CHOICE_YES},
-                                      {" | ", 0, 0, -1},
-                                      {"NO", 0, 0, LEVEL_EDITOR_CHOICE_NO},
-                                      {" | ", 0, 0, -1},
-                                      {"CANCEL", 0, 0, LEVEL_EDITOR_CHOICE_CANCEL}};
-    const int32_t count = threeOptions ? 5 : 3;
-    float x = 320.0f - LevelEditorScreen_textWidth(screen, line, MENU_EM_ITEM) / 2.0f;
-    for (int32_t i = 0; i < count; i++) {
-        pieces[i] = all[i];
-        pieces[i].x = x;
-        pieces[i].width = LevelEditorScreen_textWidth(screen, all[i].text, MENU_EM_ITEM);
-        x += pieces[i].width;
-    }
-    return count;
+// The options line of the open confirmation, centred on the canvas: "YES | NO" (| "CANCEL").
+MenuChoiceLine optionsLine(const LevelEditorScreen& screen) {
+    return optionCount(screen) == 3
+               ? MenuChoiceLine_layout(screen.font, MENU_EM_ITEM, 320.0f, nullptr, {"YES", "NO", "CANCEL"})
+               : MenuChoiceLine_layout(screen.font, MENU_EM_ITEM, 320.0f, nullptr, {"YES", "NO"});
 }
 
 void deleteCurrentLevel(LevelEditorScreen& screen) {
@@ -123,13 +103,9 @@ bool LevelEditorConfirmation_press(LevelEditorScreen& screen, const MouseEventDa
     if (mouse.y < CONFIRMATION_Y || mouse.y > CONFIRMATION_Y + CONFIRMATION_OPTIONS_HEIGHT) {
         return true;
     }
-    ConfirmationPiece pieces[5];
-    const int32_t count = confirmationPieces(screen, pieces);
-    for (int32_t i = 0; i < count; i++) {
-        if (pieces[i].choice >= 0 && mouse.x >= pieces[i].x && mouse.x < pieces[i].x + pieces[i].width) {
-            LevelEditorConfirmation_choose(screen, static_cast<uint32_t>(pieces[i].choice));
-            break;
-        }
+    const int32_t choice = MenuChoiceLine_answerAt(optionsLine(screen), mouse.x);
+    if (choice >= 0) {
+        LevelEditorConfirmation_choose(screen, static_cast<uint32_t>(choice));
     }
     return true;
 }
@@ -145,11 +121,6 @@ void LevelEditorConfirmation_addText(LevelEditorScreen& screen, StreamDrawPass& 
                        0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.75f);
     LevelEditorScreen_addText(screen, pass, confirmationQuestions[screen.confirmation], MENU_EM_ITEM, 320.0f,
                               CONFIRMATION_Y, 0.5f, 0.0f, MENU_COLOUR_TEXT);
-    ConfirmationPiece pieces[5];
-    const int32_t count = confirmationPieces(screen, pieces);
-    for (int32_t i = 0; i < count; i++) {
-        const bool highlighted = pieces[i].choice == static_cast<int32_t>(screen.confirmationChoice);
-        LevelEditorScreen_addText(screen, pass, pieces[i].text, MENU_EM_ITEM, pieces[i].x, CONFIRMATION_Y,
-                                  0.0f, 1.0f, highlighted ? MENU_COLOUR_HIGHLIGHT : MENU_COLOUR_TEXT);
-    }
+    MenuChoiceLine_add(pass, *screen.font, optionsLine(screen), CONFIRMATION_Y,
+                       static_cast<int32_t>(screen.confirmationChoice));
 }

@@ -6,6 +6,7 @@
 #include "platform/KeyCodes.h"
 #include "platform/Shell.h"
 #include "session/GameSession.h"
+#include "ui/MenuChoiceLine.h"
 
 #include <cmath>
 #include <cstdio>
@@ -228,20 +229,9 @@ void stepAction(ManageLevelsScreen& screen, int32_t step) {
     screen.selectedAction = action;
 }
 
-// The "Confirm delete? YES | NO" line, centred on the list: where it starts, and where its two answers lie.
-struct ConfirmLayout {
-    float x0, yesStart, yesEnd, noStart, noEnd;
-};
-
-ConfirmLayout confirmLayout(const ManageLevelsScreen& screen) {
-    const GLBitmapFont& font = *screen.font;
-    ConfirmLayout layout{};
-    layout.x0 = LIST_X - MenuScreen_textWidth(font, "Confirm delete? YES | NO", MENU_EM_SMALL) / 2.0f;
-    layout.yesStart = layout.x0 + MenuScreen_textWidth(font, CONFIRM_PREFIX, MENU_EM_SMALL);
-    layout.yesEnd = layout.yesStart + MenuScreen_textWidth(font, "YES", MENU_EM_SMALL);
-    layout.noStart = layout.yesEnd + MenuScreen_textWidth(font, " | ", MENU_EM_SMALL);
-    layout.noEnd = layout.noStart + MenuScreen_textWidth(font, "NO", MENU_EM_SMALL);
-    return layout;
+// The "Confirm delete? YES | NO" line, centred on the list.
+MenuChoiceLine confirmLine(const ManageLevelsScreen& screen) {
+    return MenuChoiceLine_layout(screen.font, MENU_EM_SMALL, LIST_X, CONFIRM_PREFIX, {"YES", "NO"});
 }
 
 bool onLastRow(const ManageLevelsScreen& screen, float y) {
@@ -375,11 +365,9 @@ bool ManageLevelsScreen::mouseDown(const MouseEventData& mouse) {
     const uint32_t count = setCount(*this);
     if (confirmingDelete) {
         if (onLastRow(*this, mouse.y) && font != nullptr) {
-            const ConfirmLayout layout = confirmLayout(*this);
-            if (mouse.x >= layout.yesStart && mouse.x < layout.yesEnd) {
-                answerDelete(*this, true);
-            } else if (mouse.x >= layout.noStart && mouse.x < layout.noEnd) {
-                answerDelete(*this, false);
+            const int32_t answer = MenuChoiceLine_answerAt(confirmLine(*this), mouse.x);
+            if (answer >= 0) {
+                answerDelete(*this, answer == 0);
             }
         }
         return false;
@@ -443,15 +431,7 @@ void ManageLevelsScreen::buildText(StreamDrawPass& pass) {
     }
     const float lastRow = LIST_ROW * static_cast<float>(count + 1);
     if (choosingLevelSet && confirmingDelete) {
-        const ConfirmLayout layout = confirmLayout(*this);
-        MenuScreen_addText(pass, *font, CONFIRM_PREFIX, MENU_EM_SMALL, layout.x0, lastRow, 0.0f, 1.0f,
-                           MENU_COLOUR_TEXT);
-        MenuScreen_addText(pass, *font, "YES", MENU_EM_SMALL, layout.yesStart, lastRow, 0.0f, 1.0f,
-                           deleteConfirmYes ? MENU_COLOUR_HIGHLIGHT : MENU_COLOUR_TEXT);
-        MenuScreen_addText(pass, *font, " | ", MENU_EM_SMALL, layout.yesEnd, lastRow, 0.0f, 1.0f,
-                           MENU_COLOUR_TEXT);
-        MenuScreen_addText(pass, *font, "NO", MENU_EM_SMALL, layout.noStart, lastRow, 0.0f, 1.0f,
-                           deleteConfirmYes ? MENU_COLOUR_TEXT : MENU_COLOUR_HIGHLIGHT);
+        MenuChoiceLine_add(pass, *font, confirmLine(*this), lastRow, deleteConfirmYes ? 0 : 1);
     } else if (choosingLevelSet && !renaming) {
         MenuScreen_addText(pass, *font, "CANCEL", MENU_EM_SMALL, LIST_X, lastRow, 0.5f, 1.0f,
                            chosenLevelSet == count ? MENU_COLOUR_HIGHLIGHT : MENU_COLOUR_TEXT);

@@ -276,9 +276,8 @@ std::unique_ptr<LevelModel> LevelSource_parse(const std::string& text, const std
                                     "expected \"water LEVEL SPEED\" (level up to 480, speed up to 16)"),
                        nullptr;
             }
-            level->waterLevel = static_cast<float>(*waterLevel);
+            LevelModel_setWaterLevel(*level, static_cast<float>(*waterLevel));
             level->waterSpeed = static_cast<float>(*waterSpeed);
-            level->waterTileRow = static_cast<int32_t>(level->waterLevel * 0.0625f);
             waterGiven = true;
             continue;
         }

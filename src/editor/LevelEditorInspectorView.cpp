@@ -1,5 +1,7 @@
 #include "editor/LevelEditorInspectorView.h"
 
+#include "editor/LevelEditorScreen.h"
+
 #include "graphics/GLBitmapFont.h"
 #include "framework/ResourceManager.h"
 #include "platform/Shell.h"
@@ -83,6 +85,10 @@ void addLine(LevelEditorInspectorView& view, StreamDrawPass& pass, const char* t
                        static_cast<float>(view.top + y), 0.0f, 1.0f, red ? 1.0f : 0.0f, 0.0f, 0.0f, 1.0f);
 }
 
+Block* inspected(const LevelEditorInspectorView& view) {
+    return view.editorScreen != nullptr ? LevelEditorScreen_inspectedBlock(*view.editorScreen) : nullptr;
+}
+
 void buildText(StreamDrawPass& pass, void* context) {
     LevelEditorInspectorView_addText(*static_cast<LevelEditorInspectorView*>(context), pass);
 }
@@ -121,7 +127,7 @@ const char* LevelEditorInspectorView_title(int32_t kind) {
 }
 
 void LevelEditorInspectorView_addText(LevelEditorInspectorView& view, StreamDrawPass& pass) {
-    const Block* block = view.inspectedBlock;
+    const Block* block = inspected(view);
     if (block == nullptr || view.font == nullptr) {
         return;
     }
@@ -173,7 +179,7 @@ void LevelEditorInspectorView_addText(LevelEditorInspectorView& view, StreamDraw
 }
 
 void LevelEditorInspectorView_draw(LevelEditorInspectorView& view) {
-    if (view.inspectedBlock == nullptr || view.font == nullptr || view.vertexBufferID == 0) {
+    if (inspected(view) == nullptr || view.font == nullptr || view.vertexBufferID == 0) {
         return;
     }
     glEnable(GL_BLEND);
@@ -183,7 +189,7 @@ void LevelEditorInspectorView_draw(LevelEditorInspectorView& view) {
 }
 
 bool LevelEditorInspectorView_mouseDown(LevelEditorInspectorView& view, const MouseEventData& event) {
-    Block* block = view.inspectedBlock;
+    Block* block = inspected(view);
     if (block == nullptr) {
         return false;
     }
@@ -247,7 +253,7 @@ bool LevelEditorInspectorView_mouseDown(LevelEditorInspectorView& view, const Mo
 }
 
 bool LevelEditorInspectorView_mouseDragged(LevelEditorInspectorView& view, const MouseEventData& event) {
-    Block* block = view.inspectedBlock;
+    Block* block = inspected(view);
     if (block == nullptr) {
         return false;
     }

@@ -141,7 +141,7 @@ struct LevelModel : VarnObject {
     float waterLevel = -100.0f; // pixels above the level's bottom edge
     float waterSpeed = 0.3f;    // pixels per tick
     int32_t reserved = 0;       // a 16-bit value carried through the file format untouched
-    int32_t waterTileRow = -6;  // waterLevel / 16 truncated towards zero
+    int32_t waterTileRow = -6;  // LevelModel_waterTileRow(waterLevel)
 
     LevelModel();
 };
@@ -155,6 +155,13 @@ bool LevelModel_init(LevelModel& level);
 std::unique_ptr<LevelModel> LevelModel_copy(const LevelModel& level);
 // Makes storage an exact copy of level; answers true.
 bool LevelModel_initCopy(LevelModel& storage, const LevelModel& level);
+
+// The row level of a water level: waterLevel / 16 truncated towards zero (a NaN or a level beyond the
+// 32-bit range gives INT32_MIN, as the processor's conversion does). Whatever sets waterLevel outside the
+// simulation's step keeps waterTileRow in step with it, or the next step sees the water jump rows.
+int32_t LevelModel_waterTileRow(float waterLevel);
+// Sets waterLevel and the waterTileRow that goes with it.
+void LevelModel_setWaterLevel(LevelModel& level, float waterLevel);
 
 // Inverts `on` of every switchable block that lists switchID (once, however often it is listed).
 void LevelModel_switchBlocks(LevelModel& level, int32_t switchID);

@@ -21,7 +21,8 @@ namespace {
 
 const char* const usageLine =
     "levels build LEVELS_DIR OUT_DIR | levels verify LEVELS_DIR RESOURCES_DIR | "
-    "levels stats LEVELS_DIR [SET...] [--plot OUT.png] | levels traps LEVELS_DIR [SET...]";
+    "levels stats LEVELS_DIR [SET...] [--plot OUT.png] | levels traps LEVELS_DIR [SET...] | "
+    "levels solve LEVELS_DIR [SET...] [--seconds N]";
 
 int build(const std::string& levelsDir, const std::string& outDir) {
     std::vector<LevelSourceSet> sets;
@@ -259,6 +260,9 @@ int runLevels(int argc, char** argv) {
     }
     if (std::strcmp(command, "verify") == 0 && argc == 4) {
         return verify(argv[2], argv[3]);
+    }
+    if (std::strcmp(command, "solve") == 0 && argc >= 3) {
+        return ToolSolve_levels(argc - 1, argv + 1);
     }
     if (std::strcmp(command, "stats") == 0 && argc >= 3) {
         std::vector<std::string> only;

@@ -21,3 +21,6 @@ bool Tool_register(const ToolCommand& command);
 // folder); else the installed game's data folder. A found folder must hold the file `probe`. Prints an
 // error line naming the places tried and answers "" when there is none.
 std::string Tool_resourceFolder(const char* given, const char* probe);
+
+// levels solve LEVELS_DIR [SET...] [options]: argv[0] is "solve".
+int ToolSolve_levels(int argc, char** argv);

@@ -1,5 +1,6 @@
 #include "app/Target.h"
 
+#include "app/TargetAddress.h"
 #include "app/TargetLayout.h"
 #include "app/TestPatternScreen.h"
 #include "audio/AudioManager.h"
@@ -151,8 +152,11 @@ std::unique_ptr<Screen> createScreen(TargetScreenIndex index, GameSession* sessi
         return SettingsScreen_create(session);
     case TARGET_SCREEN_CONTROLS:
         return ControlsScreen_create(session);
-    case TARGET_SCREEN_ABOUT:
-        return AboutScreen_create(session);
+    case TARGET_SCREEN_ABOUT: {
+        std::unique_ptr<AboutScreen> about = AboutScreen_create(session);
+        about->websiteAddress = Target_websiteAddress();
+        return about;
+    }
     case TARGET_SCREEN_GAMEPLAY:
         return GameplayScreen_create(*session);
     case TARGET_SCREEN_LEVEL_EDITOR:

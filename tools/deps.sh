@@ -1,7 +1,7 @@
 # Sourced by ./play and ./test: installs the Debian packages that are missing (as root), or names them.
 
 FS_GAME_PACKAGES="build-essential cmake ninja-build pkg-config ccache libx11-dev libgl-dev libglew-dev
-libgtk-3-dev libxtst-dev portaudio19-dev libvorbis-dev libogg-dev libpng-dev zlib1g-dev libgl1-mesa-dri"
+libgtk-3-dev libxtst-dev libxrandr-dev portaudio19-dev libvorbis-dev libogg-dev libpng-dev zlib1g-dev libgl1-mesa-dri"
 FS_TEST_PACKAGES="$FS_GAME_PACKAGES libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
 clang-format xvfb openbox xdotool imagemagick x11-apps x11-utils mesa-utils locales python3
 pulseaudio pulseaudio-utils libasound2-plugins"

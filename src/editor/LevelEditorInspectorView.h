@@ -20,9 +20,9 @@ struct ResourceManager;
 // canvas scale). It edits the block it is given in place: the editor's template or a block of the level.
 
 // The property ranges the inspector allows.
-constexpr int32_t INSPECTOR_SWITCH_ID_MAX = 15;
+constexpr int32_t INSPECTOR_SWITCH_ID_MAX = SWITCHABLE_ID_MAX;
 constexpr int32_t INSPECTOR_PERIOD_MAX = 30;
-constexpr int32_t INSPECTOR_SPEED_MAX = 0x3E000; // 3.875 pixels per tick in 16.16
+constexpr int32_t INSPECTOR_SPEED_MAX = MOVING_SPEED_MAX; // 3.875 pixels per tick in 16.16
 
 struct LevelEditorInspectorView : VarnObject {
     LevelEditorScreen* editorScreen = nullptr;  // not owned

@@ -73,10 +73,10 @@ int32_t speedFromDrag(double d) {
     if (s < 0.0) {
         return 0;
     }
-    if (s > INSPECTOR_SPEED_MAX / 65536.0) {
+    if (s > Fixed_toDouble(INSPECTOR_SPEED_MAX)) {
         return INSPECTOR_SPEED_MAX;
     }
-    return static_cast<int32_t>(std::trunc(s * 65536.0));
+    return Fixed_fromDouble(s);
 }
 
 void addLine(LevelEditorInspectorView& view, StreamDrawPass& pass, const char* text, int32_t x, int32_t y,
@@ -151,7 +151,7 @@ void LevelEditorInspectorView_addText(LevelEditorInspectorView& view, StreamDraw
         const char* direction = Direction_label(block->direction);
         std::snprintf(text, sizeof text, "Direction: %s", direction != nullptr ? direction : "?");
         addLine(view, pass, text, 4, 24, false);
-        std::snprintf(text, sizeof text, "Speed: %.3f", block->speed / 65536.0);
+        std::snprintf(text, sizeof text, "Speed: %.3f", Fixed_toDouble(block->speed));
         addLine(view, pass, text, 4, 40, view.draggingSpeed);
         break;
     }
@@ -215,7 +215,7 @@ bool LevelEditorInspectorView_mouseDown(LevelEditorInspectorView& view, const Mo
             block->direction = (block->direction + 1) % 4;
             handled = true;
         } else if (row == 2) {
-            startDrag(view, view.draggingSpeed, event, block->speed / 65536.0, 8.0 * PIXELS_PER_STEP);
+            startDrag(view, view.draggingSpeed, event, Fixed_toDouble(block->speed), 8.0 * PIXELS_PER_STEP);
             handled = true;
         }
         break;

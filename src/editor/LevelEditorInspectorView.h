@@ -21,9 +21,9 @@ struct ResourceManager;
 // level, named by its slot so that a level replaced by an undo leaves nothing dangling.
 
 // The property ranges the inspector allows.
-constexpr int32_t INSPECTOR_SWITCH_ID_MAX = 15;
+constexpr int32_t INSPECTOR_SWITCH_ID_MAX = SWITCHABLE_ID_MAX;
 constexpr int32_t INSPECTOR_PERIOD_MAX = 30;
-constexpr int32_t INSPECTOR_SPEED_MAX = 0x3E000; // 3.875 pixels per tick in 16.16
+constexpr int32_t INSPECTOR_SPEED_MAX = MOVING_SPEED_MAX; // 3.875 pixels per tick in 16.16
 
 // Values of inspectedSlot besides the slots 0 to 959 of the editor's current level.
 constexpr int32_t INSPECTOR_SLOT_NONE = -1;

@@ -67,6 +67,22 @@ enum Direction : int32_t {
 
 // One slot of the grid. The per-kind fields are kept side by side rather than overlaid; every kind reads
 // and writes only its own, and all of them are zero in a new block.
+// The ranges of the block properties a level file holds.
+constexpr int32_t SWITCHABLE_ID_MAX = 15;   // the switch IDs a switchable block lists
+constexpr int32_t BLOCK_ID_MAX = 65535;     // a switch's or a teleport's ID: 16 bits
+constexpr int32_t PHASING_SECONDS_MAX = 31; // initial delay, on and off periods: 5 bits
+// 16.16 fixed point, as moving blocks keep their speed.
+constexpr int32_t FIXED_ONE = 65536;
+constexpr int32_t MOVING_SPEED_STEP = FIXED_ONE / 8;         // the file stores eighths of a pixel per tick
+constexpr int32_t MOVING_SPEED_MAX = 31 * MOVING_SPEED_STEP; // 3.875 pixels per tick (0x3E000)
+inline double Fixed_toDouble(int32_t value) {
+    return value / static_cast<double>(FIXED_ONE);
+}
+// Truncated towards zero.
+inline int32_t Fixed_fromDouble(double value) {
+    return static_cast<int32_t>(value * FIXED_ONE);
+}
+
 struct Block {
     int32_t type = BLOCK_TYPE_NONE; // a BlockType, or a value above 20 kept unchanged
 

@@ -7,6 +7,7 @@
 #include "platform/KeyCodes.h"
 #include "platform/Shell.h"
 #include "model/LevelFileIO.h"
+#include "session/GameSessionProgress.h"
 #include "session/GameSessionResources.h"
 
 #include <cstdio>
@@ -289,6 +290,8 @@ void GameSession_deleteLevelSet(GameSession& session, uint32_t index) {
     }
     // Play may still point at the set (after a game or a test); it must never outlive it.
     const bool wasActive = session.activeLevelSet == session.levelSets[index].get();
+    // Its file name may be given to a later set, which must not inherit the progress.
+    GameSession_forgetProgress(session, index);
     session.levelSets[index].reset();
     size_t entry = index - GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT;
     const char* path = valueGetString(associativeArrayGetValueAtIndex(*session.importedLevelSets, entry));
@@ -328,6 +331,7 @@ bool GameSession_replaceLevelSetAtIndex(GameSession& session, uint32_t index,
         session.activeLevelSet = levelSet.get();
     }
     session.levelSets[index] = std::move(levelSet);
+    GameSession_trimProgress(session, index);
     return true;
 }
 
@@ -348,6 +352,10 @@ LevelSetModel* GameSession_selectedLevelSet(const GameSession& session) {
     return session.selectedLevelSetIndex < session.levelSetCount
                ? session.levelSets[session.selectedLevelSetIndex].get()
                : nullptr;
+}
+
+const char* GameSession_builtInLevelSetFileName(uint32_t index) {
+    return index < GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT ? BUILT_IN_LEVEL_SETS[index].fileName : "";
 }
 
 bool GameSession_booleanDefault(const char* key) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "PhysicsTestSupport.h"
@@ -178,16 +179,28 @@ TEST(Replay, RestoringASavedStatePlaysOnExactlyAsBefore) {
     if (!set) {
         GTEST_SKIP() << "no " << tutorial;
     }
-    const struct {
-        uint32_t index;
-        const char* name;
-    } cases[] = {{3, "04-crumbling"},         {4, "05-falling"},  {5, "06-keys-and-locks"},
-                 {6, "07-switches"},          {10, "11-sponges"}, {11, "12-boulders"},
-                 {12, "13-floating-and-ice"}, {13, "14-moving"},  {14, "15-phasing"}};
-    for (const auto& c : cases) {
+    // Levels with moving, falling, phasing and floating blocks, found by name: the set's order may change,
+    // and a source's number is its place in the set.
+    const char* const names[] = {"crumbling", "falling",          "keys-and-locks", "switches", "sponges",
+                                 "boulders",  "floating-and-ice", "moving",         "phasing"};
+    for (const char* name : names) {
+        std::string path;
+        uint32_t index = 0;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::string(source) + "/assets/levels/tutorial")) {
+            const std::string file = entry.path().filename().string();
+            if (file.size() > 3 && file.substr(3) == std::string(name) + ".replay") {
+                path = entry.path().string();
+                index = static_cast<uint32_t>(std::stoul(file.substr(0, 2))) - 1;
+            }
+        }
+        ASSERT_FALSE(path.empty()) << "no tutorial replay named " << name;
+        const struct {
+            uint32_t index;
+            const char* name;
+        } c{index, name};
         Replay replay;
         std::string error;
-        const std::string path = std::string(source) + "/assets/levels/tutorial/" + c.name + ".replay";
         ASSERT_TRUE(Replay_readFile(path.c_str(), replay, error)) << error;
         const std::unique_ptr<LevelModel> level = LevelSetModel_copyLevelAtIndex(*set, c.index);
         const std::unique_ptr<ReplayRunner> runner = ReplayRunner_create(*level, replay);

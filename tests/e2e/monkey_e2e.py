@@ -191,7 +191,11 @@ class Monkey:
         print("%7.2f %s" % (time.monotonic() - self.started, text), flush=True)
 
     def xdotool(self, *arguments):
-        return self.display.run(["xdotool"] + [str(a) for a in arguments], check_status=False)
+        try:
+            return self.display.run(["xdotool"] + [str(a) for a in arguments], check_status=False, timeout=10)
+        except subprocess.TimeoutExpired:
+            self.log("xdotool %s: no answer in 10 s" % " ".join(str(a) for a in arguments))
+            return ""
 
     # The game
 
@@ -321,8 +325,10 @@ class Monkey:
         if self.held and self.random.random() < 0.5:
             self.release()
         time.sleep(pause / 2)
+        # A file dialog may have opened meanwhile: the game, waiting for it, cannot take the focus back.
         self.log("focus back")
-        self.xdotool("windowactivate", "--sync", self.window)
+        self.xdotool("windowactivate", self.window)
+        time.sleep(0.1)
 
     def answer_dialog(self, window):
         if self.x.active_window() != window:

@@ -233,7 +233,13 @@ class Monkey:
         check(status == 0, "the game ended with status %d (launch %d, seed %d):\n%s" %
               (status, self.launches, self.seed, errors))
         check(may_exit, "the game ended before its window appeared:\n" + errors)
+        self.log_errors()
         return True
+
+    def log_errors(self):
+        """The error lines of the launch (a file that could not be read, say), which are no failure."""
+        for line in self.errors().splitlines()[-10:]:
+            self.log("game: " + line)
 
     def measure(self):
         self.size = self.x.size(self.window) or self.size
@@ -373,6 +379,7 @@ class Monkey:
         self.check_game()
         self.process.kill()
         self.process.wait()
+        self.log_errors()
         self.log("seed %d: %d actions, %d launches, %d dialog keys, %d dialogs answered with Escape" %
                  (self.seed, self.actions, self.launches, self.dialog_keys, self.dialogs_escaped))
         self.check_files()

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <time.h>
 
 #include "LevelSource.h"
 #include "solver/LevelSolver.h"
@@ -84,6 +85,12 @@ void BM_SolveFirstTutorialLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_SolveFirstTutorialLevel)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+double processSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // Two jobs searching a level they do not solve within the budget, so that every iteration does the same
 // work: states counts the moves simulated (each a segment of steps), expanded the states taken from the
 // open list.
@@ -97,6 +104,9 @@ void solveTwoJobs(benchmark::State& state, const char* setName, uint32_t index) 
     constexpr uint64_t STATES_PER_JOB = 200000;
     uint64_t expanded = 0;
     uint64_t states = 0;
+    // On a shared machine the wall clock counts other programs' time too: the process's CPU time says
+    // what the two threads themselves cost.
+    const double cpuStart = processSeconds();
     for (auto _ : state) {
         const std::vector<SolverOptions> jobs = {LevelSolver_jobOptions(0, STATES_PER_JOB, 600.0),
                                                  LevelSolver_jobOptions(1, STATES_PER_JOB, 600.0)};
@@ -108,6 +118,7 @@ void solveTwoJobs(benchmark::State& state, const char* setName, uint32_t index) 
     state.counters["expanded/s"] =
         benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
     state.counters["states/s"] = benchmark::Counter(static_cast<double>(states), benchmark::Counter::kIsRate);
+    state.counters["states/cpu-s"] = static_cast<double>(states) / (processSeconds() - cpuStart);
 }
 
 // Boulders, floating blocks and ice: every state carries the free-moving blocks.

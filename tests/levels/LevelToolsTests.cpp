@@ -275,6 +275,19 @@ TEST_F(LevelTools, TrapsFindsAPlayerLeftAliveWithNoWayOut) {
         EXPECT_NE(result.output.find(testCase.trapped ? "2 checked, 1 trapped" : "2 checked, 0 trapped"),
                   std::string::npos)
             << testCase.name << ": " << result.output;
+
+        // The water never drowns this short path, but a draining flood shuts the door on a late player:
+        // its spare is the longest wait at the start (the door's lower block, the one the player passes,
+        // shuts when the water falls below 32 after 140 steps; the walk through takes about 50).
+        const ToolRun stats = run("levels stats " + levels);
+        const std::vector<std::string> fields = statsFields(stats.output, "first");
+        ASSERT_GE(fields.size(), 3u) << stats.output;
+        if (testCase.water == "water 60 0.2") {
+            EXPECT_EQ(fields[2], "-") << testCase.name;
+        } else {
+            EXPECT_GT(std::stoi(fields[2]), 30) << testCase.name;
+            EXPECT_LT(std::stoi(fields[2]), 140) << testCase.name;
+        }
     }
 }
 

@@ -94,11 +94,20 @@ double processSeconds() {
 // Two jobs searching a level they do not solve within the budget, so that every iteration does the same
 // work: states counts the moves simulated (each a segment of steps), expanded the states taken from the
 // open list.
-void solveTwoJobs(benchmark::State& state, const char* setName, uint32_t index) {
+void solveTwoJobs(benchmark::State& state, const char* setName, const std::string& levelName) {
     LevelSourceSet set;
     std::string error;
     if (!LevelSource_compileSet(std::string(FS_LEVELS_DIR) + "/" + setName, set, error)) {
         state.SkipWithError(error.c_str());
+        return;
+    }
+    // Found by the end of its name ("01-boulder-steps"), wherever the set has put it.
+    uint32_t index = 0;
+    while (index < set.levelNames.size() && !set.levelNames[index].ends_with("-" + levelName)) {
+        index++;
+    }
+    if (index == set.levelNames.size()) {
+        state.SkipWithError(("no level " + levelName).c_str());
         return;
     }
     constexpr uint64_t STATES_PER_JOB = 200000;
@@ -123,13 +132,13 @@ void solveTwoJobs(benchmark::State& state, const char* setName, uint32_t index) 
 
 // Boulders, floating blocks and ice: every state carries the free-moving blocks.
 void BM_SolveTwoJobsFreeBlocks(benchmark::State& state) {
-    solveTwoJobs(state, "intermediate", 0); // boulder steps
+    solveTwoJobs(state, "intermediate", "boulder-steps");
 }
 BENCHMARK(BM_SolveTwoJobsFreeBlocks)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// Ladders and stone only.
+// Ladders, switches and switchable gates: nothing moves freely.
 void BM_SolveTwoJobsStaticBlocks(benchmark::State& state) {
-    solveTwoJobs(state, "advanced", 13); // combination
+    solveTwoJobs(state, "advanced", "combination");
 }
 BENCHMARK(BM_SolveTwoJobsStaticBlocks)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

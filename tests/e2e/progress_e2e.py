@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """End-to-end checks of the progress kept per level set and the level select screen: the real game under
 its own Xvfb and openbox (see frame_e2e.py), driven with xdotool, checked with tolerant pixel tests and
-against floodspire-tool's picture of the level that play starts at.
+against floodspire-tool's picture of the level that play starts at. The completed level is put in the
+preferences file as the game writes it: a replay's step-exact inputs cannot be delivered through the X
+server at wall-clock times on a loaded machine, and the writing itself is proven in process (the gameplay
+screen and session tests).
 
 Usage: progress_e2e.py level_select | screenshot OUT.png
 """

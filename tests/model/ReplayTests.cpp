@@ -2,7 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "PhysicsTestSupport.h"
@@ -179,28 +179,35 @@ TEST(Replay, RestoringASavedStatePlaysOnExactlyAsBefore) {
     if (!set) {
         GTEST_SKIP() << "no " << tutorial;
     }
-    // Levels with moving, falling, phasing and floating blocks, found by name: the set's order may change,
-    // and a source's number is its place in the set.
-    const char* const names[] = {"crumbling", "falling",          "keys-and-locks", "switches", "sponges",
-                                 "boulders",  "floating-and-ice", "moving",         "phasing"};
-    for (const char* name : names) {
-        std::string path;
-        uint32_t index = 0;
-        for (const auto& entry :
-             std::filesystem::directory_iterator(std::string(source) + "/assets/levels/tutorial")) {
-            const std::string file = entry.path().filename().string();
-            if (file.size() > 3 && file.substr(3) == std::string(name) + ".replay") {
-                path = entry.path().string();
-                index = static_cast<uint32_t>(std::stoul(file.substr(0, 2))) - 1;
+    // The set's play order, to find each level by the end of its name ("05-crumbling").
+    std::vector<std::string> names;
+    {
+        const std::optional<std::vector<uint8_t>> list =
+            readFileSimple((std::string(source) + "/assets/levels/tutorial/set.txt").c_str());
+        ASSERT_TRUE(list);
+        std::istringstream lines(std::string(list->begin(), list->end()));
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line[0] != '#') {
+                names.push_back(line);
             }
         }
-        ASSERT_FALSE(path.empty()) << "no tutorial replay named " << name;
+    }
+    const char* const kinds[] = {"crumbling", "falling",          "keys-and-locks", "switches", "sponges",
+                                 "boulders",  "floating-and-ice", "moving",         "phasing"};
+    for (const char* kind : kinds) {
+        uint32_t index = 0;
+        while (index < names.size() && !names[index].ends_with(std::string("-") + kind)) {
+            index++;
+        }
+        ASSERT_LT(index, names.size()) << kind;
+        ASSERT_LT(index, set->levelCount) << kind;
         const struct {
             uint32_t index;
-            const char* name;
-        } c{index, name};
+            std::string name;
+        } c{index, names[index]};
         Replay replay;
         std::string error;
+        const std::string path = std::string(source) + "/assets/levels/tutorial/" + c.name + ".replay";
         ASSERT_TRUE(Replay_readFile(path.c_str(), replay, error)) << error;
         const std::unique_ptr<LevelModel> level = LevelSetModel_copyLevelAtIndex(*set, c.index);
         const std::unique_ptr<ReplayRunner> runner = ReplayRunner_create(*level, replay);

@@ -5,6 +5,7 @@
 #include "graphics/GLBitmapFont.h"
 #include "graphics/GLTexture.h"
 #include "graphics/GLTextureAtlas.h"
+#include "input/InputBindings.h"
 #include "framework/ResourceManager.h"
 #include "platform/KeyCodes.h"
 #include "platform/ScreenEvents.h"
@@ -394,9 +395,8 @@ bool actionDown(Atom, void* eventData, void* context) {
 bool keyDown(Atom, void* eventData, void* context) {
     LevelEditorScreen& screen = screenOf(context);
     const MenuFixedKey* escape = nullptr;
-    const bool handled =
-        MenuScreen_keyDown(*screen.inputController, MENU_FIXED_KEYS, std::size(MENU_FIXED_KEYS), false,
-                           *static_cast<const KeyEventData*>(eventData), &escape);
+    const bool handled = MenuScreen_keyDown(*screen.inputController, MENU_FIXED_KEYS,
+                                            *static_cast<const KeyEventData*>(eventData), &escape);
     if (escape != nullptr) {
         goBack(screen);
         return true;
@@ -405,7 +405,7 @@ bool keyDown(Atom, void* eventData, void* context) {
 }
 
 bool keyUp(Atom, void* eventData, void* context) {
-    return MenuScreen_keyUp(*screenOf(context).inputController, MENU_FIXED_KEYS, std::size(MENU_FIXED_KEYS),
+    return MenuScreen_keyUp(*screenOf(context).inputController, MENU_FIXED_KEYS,
                             *static_cast<const KeyEventData*>(eventData));
 }
 
@@ -793,12 +793,7 @@ bool draw(Atom, void*, void* context) {
     return true;
 }
 
-struct Registration {
-    const char* event;
-    EventDispatcherCallback callback;
-};
-
-constexpr Registration registrations[] = {
+constexpr EventRegistration registrations[] = {
     {"mouse_down", mouseDown},
     {"mouse_up", mouseUp},
     {"mouse_dragged", mouseDragged},
@@ -818,8 +813,7 @@ void (*LevelEditorScreen_exitProgram)(int status) = exitProcess;
 LevelEditorScreen::LevelEditorScreen(GameSession& session)
     : gameSession(&session),
       inspectorView(std::make_unique<LevelEditorInspectorView>(this, INSPECTOR_LEFT, INSPECTOR_TOP)),
-      inputController(InputController_create(session.inputMap.get(),
-                                             {"left", "right", "down", "up", "jump", "action", "pause"})) {
+      inputController(InputBindings_createController(session.inputMap.get())) {
     initBlockToPlace(blockTemplate, BLOCK_TYPE_STONE);
     inspectorView->inspectedBlock = &blockTemplate;
 }
@@ -866,10 +860,7 @@ std::unique_ptr<LevelEditorScreen> LevelEditorScreen_create(GameSession& session
 }
 
 void LevelEditorScreen::activate() {
-    for (const Registration& registration : registrations) {
-        EventDispatcher_registerForEvent(screenManager->eventDispatcher, Atom_fromString(registration.event),
-                                         registration.callback, this);
-    }
+    EventDispatcher_registerAll(screenManager->eventDispatcher, registrations, this);
     EventDispatcher_registerForEvent(inputController->eventDispatcher,
                                      Atom_fromString(INPUT_CONTROLLER_EVENT_ACTION_DOWN), actionDown, this);
     GameSession& session = *gameSession;
@@ -897,10 +888,7 @@ void LevelEditorScreen::activate() {
 }
 
 void LevelEditorScreen::deactivate() {
-    for (const Registration& registration : registrations) {
-        EventDispatcher_unregisterForEvent(screenManager->eventDispatcher,
-                                           Atom_fromString(registration.event), registration.callback, this);
-    }
+    EventDispatcher_unregisterAll(screenManager->eventDispatcher, registrations, this);
     EventDispatcher_unregisterForEvent(inputController->eventDispatcher,
                                        Atom_fromString(INPUT_CONTROLLER_EVENT_ACTION_DOWN), actionDown, this);
     strokeActive = false;

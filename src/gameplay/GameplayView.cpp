@@ -111,7 +111,7 @@ void addLevel(StreamDrawPass& pass, const GameplayView& view, const LevelModel& 
         StreamDraw_addSprite(pass, atlas, player.getSpriteName(), std::round(player.x),
                              std::round(player.y + yOffset), 0.5f, 0.5f, static_cast<float>(TILE_SIZE),
                              -static_cast<float>(TILE_SIZE), 1.0f, 1.0f, 1.0f,
-                             static_cast<float>(player.fade) / 255.0f);
+                             static_cast<float>(player.fade) / static_cast<float>(PLAYER_FADE_FULL));
     }
     if (level.waterLevel > 0.0f) {
         StreamDraw_addSprite(pass, atlas, "water", 0.0f, LEVEL_HEIGHT_PIXELS + yOffset, 0.0f, 0.0f,
@@ -285,7 +285,7 @@ GameplayView::GameplayView(GameplayScreen& screen, ResourceManager& manager)
     if (!noShaderMode) {
         shader = GLSLShader_createWithFiles("air_bubble.vert", "air_bubble.frag", {});
     }
-    interpolationContextInit(transition, 0.0f, LEVEL_HEIGHT_PIXELS, GAMEPLAY_VIEW_TRANSITION_SECONDS, false,
+    interpolationContextInit(transition, 0.0f, LEVEL_HEIGHT_PIXELS, GAMEPLAY_TRANSITION_SECONDS, false,
                              levelScrollCurveFunc);
     interpolationSetProgress(transition, 1.0f);
 }
@@ -310,8 +310,8 @@ std::unique_ptr<GameplayView> GameplayView_create(GameplayScreen& screen, Resour
 
 void GameplayView_beginLevelTransition(GameplayView& view) {
     view.previousLevel = LevelModel_copy(*view.gameplayScreen->level);
-    interpolationContextInit(view.transition, 0.0f, LEVEL_HEIGHT_PIXELS, GAMEPLAY_VIEW_TRANSITION_SECONDS,
-                             false, levelScrollCurveFunc);
+    interpolationContextInit(view.transition, 0.0f, LEVEL_HEIGHT_PIXELS, GAMEPLAY_TRANSITION_SECONDS, false,
+                             levelScrollCurveFunc);
 }
 
 void GameplayView_buildFrame(StreamDrawPass& pass, void* context) {

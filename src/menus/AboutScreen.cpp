@@ -1,6 +1,7 @@
 #include "menus/AboutScreen.h"
 
 #include "platform/KeyCodes.h"
+#include "session/GameSession.h"
 #include "platform/Shell.h"
 
 #include <climits>
@@ -79,9 +80,10 @@ void goBack(AboutScreen& screen) {
     MenuScreen_transition(screen, "back", {"jump", "action"});
 }
 
-void visitWebsite() {
+void visitWebsite(AboutScreen& screen) {
+    // The browser opens beside the game, not behind it; the setting follows the window.
     if (Shell_isFullScreen()) {
-        Shell_exitFullScreen();
+        GameSession_setFullScreen(*screen.gameSession, false);
     }
     Shell_openURL(AboutScreen_websiteAddress());
 }
@@ -111,7 +113,7 @@ bool AboutScreen::actionDown(Atom action) {
         Shell_redisplay();
     } else if (action == Atom_fromString("jump")) {
         if (selectedItem == 0) {
-            visitWebsite();
+            visitWebsite(*this);
         } else if (selectedItem == 1) {
             goBack(*this);
         }
@@ -152,7 +154,7 @@ bool AboutScreen::mouseDown(const MouseEventData& mouse) {
     // Below "BACK" the highlight goes to neither item, as the row number says.
     selectedItem = row >= 2.0f ? 2 : static_cast<uint32_t>(row);
     if (selectedItem == 0) {
-        visitWebsite();
+        visitWebsite(*this);
     } else if (selectedItem == 1) {
         goBack(*this);
     }

@@ -1,12 +1,14 @@
 // The level design tools: compiling the tutorial's sources, proving every tutorial level by its replay
-// (simulation steps per second), and the solver's states per second on the first tutorial level.
+// (simulation steps per second), and the solver's states per second: on the first tutorial level with one
+// job, and with two jobs (threads) for a fixed number of states on a level with free-moving blocks and on
+// one without.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
-#include "LevelSolver.h"
 #include "LevelSource.h"
+#include "solver/LevelSolver.h"
 #include "audio/AudioManager.h"
 
 namespace {
@@ -63,6 +65,7 @@ void BM_SolveFirstTutorialLevel(benchmark::State& state) {
         return;
     }
     uint64_t expanded = 0;
+    uint64_t states = 0;
     for (auto _ : state) {
         SolverOptions options;
         options.seconds = 600.0;
@@ -72,12 +75,51 @@ void BM_SolveFirstTutorialLevel(benchmark::State& state) {
             state.SkipWithError("not solved");
             return;
         }
-        expanded += result.statesExpanded;
-        AudioManager_clearPlayedSounds();
+        expanded += result.progress.expanded;
+        states += result.progress.states;
     }
-    state.counters["states/s"] =
+    state.counters["expanded/s"] =
         benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
+    state.counters["states/s"] = benchmark::Counter(static_cast<double>(states), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SolveFirstTutorialLevel)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Two jobs searching a level they do not solve within the budget, so that every iteration does the same
+// work: states counts the moves simulated (each a segment of steps), expanded the states taken from the
+// open list.
+void solveTwoJobs(benchmark::State& state, const char* setName, uint32_t index) {
+    LevelSourceSet set;
+    std::string error;
+    if (!LevelSource_compileSet(std::string(FS_LEVELS_DIR) + "/" + setName, set, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    constexpr uint64_t STATES_PER_JOB = 200000;
+    uint64_t expanded = 0;
+    uint64_t states = 0;
+    for (auto _ : state) {
+        const std::vector<SolverOptions> jobs = {LevelSolver_jobOptions(0, STATES_PER_JOB, 600.0),
+                                                 LevelSolver_jobOptions(1, STATES_PER_JOB, 600.0)};
+        SolverResult result;
+        LevelSolver_solveJobs(*set.set->levels[index], jobs, result);
+        expanded += result.progress.expanded;
+        states += result.progress.states;
+    }
+    state.counters["expanded/s"] =
+        benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
+    state.counters["states/s"] = benchmark::Counter(static_cast<double>(states), benchmark::Counter::kIsRate);
+}
+
+// Boulders, floating blocks and ice: every state carries the free-moving blocks.
+void BM_SolveTwoJobsFreeBlocks(benchmark::State& state) {
+    solveTwoJobs(state, "intermediate", 0); // boulder steps
+}
+BENCHMARK(BM_SolveTwoJobsFreeBlocks)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Ladders and stone only.
+void BM_SolveTwoJobsStaticBlocks(benchmark::State& state) {
+    solveTwoJobs(state, "advanced", 13); // combination
+}
+BENCHMARK(BM_SolveTwoJobsStaticBlocks)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

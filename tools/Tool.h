@@ -13,3 +13,6 @@ struct ToolCommand {
 };
 
 bool Tool_register(const ToolCommand& command);
+
+// levels solve LEVELS_DIR [SET...] [options]: argv[0] is "solve".
+int ToolSolve_levels(int argc, char** argv);

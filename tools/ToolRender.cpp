@@ -1,6 +1,6 @@
-// floodspire-tool render: draws a level as the gameplay view does (background gradient, blocks, powerups,
-// the player at the start, the water), in software from the sprite sheet, or a numbered contact sheet of a
-// whole set.
+// floodspire-tool render: draws a level's picture (model/LevelPicture.h: background gradient, blocks,
+// powerups, the player at the start, the water), in software from the sprite sheet, or a numbered contact
+// sheet of a whole set.
 
 #include <charconv>
 #include <cmath>
@@ -12,8 +12,8 @@
 #include "data/JSONDeserializationContext.h"
 #include "graphics/GLTextureAtlas.h"
 #include "graphics/PNGImageIO.h"
-#include "model/Collision.h"
 #include "model/LevelFileIO.h"
+#include "model/LevelPicture.h"
 
 namespace {
 
@@ -105,62 +105,27 @@ void drawSprite(Canvas& canvas, const SpriteSheet& sheet, const char* name, doub
     }
 }
 
-void drawBlock(Canvas& canvas, const SpriteSheet& sheet, const Block& block, const char* name,
-               int32_t originX, int32_t originY, double scale) {
-    const PixelRect rect = getBlockPixelRect(block);
-    drawSprite(canvas, sheet, name, std::round(rect.xMin), std::round(rect.yMin), rect.xMax - rect.xMin,
-               rect.yMax - rect.yMin, originX, originY, scale);
-}
-
-// The level as it looks when play starts (tick 0), at its origin and scale.
+// The level as it looks when play starts (tick 0, the player on its start tile), at its origin and scale.
 void drawLevel(Canvas& canvas, const SpriteSheet& sheet, const LevelModel& level, int32_t originX,
                int32_t originY, double scale) {
     const int32_t width = static_cast<int32_t>(std::lround(LEVEL_PIXEL_WIDTH * scale));
     const int32_t height = static_cast<int32_t>(std::lround(LEVEL_PIXEL_HEIGHT * scale));
     for (int32_t x = 0; x < width; x++) {
-        // From the edges (157, 171, 204) to the middle (222, 223, 224) and back.
-        const double levelX = (x + 0.5) / scale;
-        const double t = 1.0 - std::fabs(levelX - LEVEL_PIXEL_WIDTH / 2.0) / (LEVEL_PIXEL_WIDTH / 2.0);
-        const auto mixChannel = [t](double edge, double middle) {
-            return static_cast<uint8_t>(std::lround(edge + (middle - edge) * t));
-        };
-        canvas.fill(originX + x, originY, originX + x + 1, originY + height, mixChannel(157, 222),
-                    mixChannel(171, 223), mixChannel(204, 224));
+        double rgb[3];
+        LevelPicture_backgroundColour((x + 0.5) / scale, rgb);
+        canvas.fill(originX + x, originY, originX + x + 1, originY + height,
+                    static_cast<uint8_t>(std::lround(rgb[0])), static_cast<uint8_t>(std::lround(rgb[1])),
+                    static_cast<uint8_t>(std::lround(rgb[2])));
     }
-    for (const Block& block : level.blocks) {
-        if (block.type == BLOCK_TYPE_NONE || BlockType_isFreeMoving(block.type)) {
-            continue;
-        }
-        const char* name = block.type > BLOCK_TYPE_FALLING ? "stoneblock" : BlockType_spriteName(block.type);
-        if ((block.type == BLOCK_TYPE_BLUE_SPONGE || block.type == BLOCK_TYPE_YELLOW_SPONGE) &&
-            !isSpongeBlockSolid(block, level.waterLevel)) {
-            name = "outline";
-        }
-        if ((block.type == BLOCK_TYPE_SWITCHABLE && !block.on) ||
-            (block.type == BLOCK_TYPE_PHASING && !isPhasingBlockSolid(block, 0))) {
-            continue;
-        }
-        drawBlock(canvas, sheet, block, name, originX, originY, scale);
-    }
-    for (const Block& block : level.blocks) {
-        if (BlockType_isFreeMoving(block.type)) {
-            drawBlock(canvas, sheet, block, BlockType_spriteName(block.type), originX, originY, scale);
-        }
-    }
-    for (uint32_t index = 0; index < level.powerupCount && index < static_cast<uint32_t>(MAX_POWERUPS);
-         index++) {
-        const PixelRect rect = getPowerupPixelRect(level.powerups[index]);
-        drawSprite(canvas, sheet, PowerupType_spriteName(level.powerups[index].type), rect.xMin, rect.yMin,
-                   rect.xMax - rect.xMin, rect.yMax - rect.yMin, originX, originY, scale);
-    }
-    const double playerX = TILE_SIZE * level.playerStartX + TILE_SIZE / 2.0;
-    const double playerY = TILE_SIZE * level.playerStartY + TILE_SIZE / 2.0;
-    drawSprite(canvas, sheet, "player_front", playerX - 8.0, playerY - 8.0, 16.0, 16.0, originX, originY,
-               scale);
-    if (level.waterLevel > 0.0f) {
-        const double water = std::min(static_cast<double>(level.waterLevel), double(LEVEL_PIXEL_HEIGHT));
-        drawSprite(canvas, sheet, "water", 0.0, LEVEL_PIXEL_HEIGHT - water, LEVEL_PIXEL_WIDTH, water, originX,
-                   originY, scale);
+    LevelPictureOptions options;
+    options.startMarker = true;
+    options.clipWater = true;
+    std::vector<LevelPictureSprite> sprites;
+    LevelPicture_build(level, options, sprites);
+    for (const LevelPictureSprite& sprite : sprites) {
+        drawSprite(canvas, sheet, sprite.name, sprite.left,
+                   static_cast<double>(sprite.bottom) - sprite.height, sprite.width, sprite.height, originX,
+                   originY, scale, sprite.alpha);
     }
 }
 

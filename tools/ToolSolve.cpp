@@ -1,25 +1,28 @@
 // floodspire-tool solve and script: make a level's replay without a person at the keyboard.
 
 #include <charconv>
-#include <csignal>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-#include "LevelSolver.h"
+#include "LevelSource.h"
 #include "Tool.h"
 #include "framework/FileUtilities.h"
 #include "model/LevelFileIO.h"
+#include "solver/LevelScript.h"
+#include "solver/LevelSolver.h"
 
 namespace {
 
-const char* const solveUsage = "solve SET.lvl INDEX [--out REPLAY] [--seconds N] [--jobs N]";
+const char* const solveUsage =
+    "solve SET.lvl INDEX [--out REPLAY] [--seconds N] [--states N] [--jobs N] [--quiet]";
 const char* const scriptUsage = "script SET.lvl INDEX SCRIPT [--out REPLAY]";
+const char* const levelsSolveUsage =
+    "levels solve LEVELS_DIR [SET...] [--seconds N] [--states N] [--jobs N] [--quiet]";
 
 std::unique_ptr<LevelModel> loadLevel(const char* path, const char* indexText) {
     const std::unique_ptr<LevelSetModel> set = LevelFileIO_createLevelSetFromFile(path, nullptr);
@@ -50,63 +53,97 @@ bool writeReplay(const char* out, const std::string& text) {
     return true;
 }
 
-// Each job searches with its own segment length, lateness weight and novelty weight; the first to succeed
-// wins. The first job is a plain best-first search upwards; the second spreads out sideways.
-SolverOptions jobOptions(int32_t job, double seconds) {
-    SolverOptions options;
-    options.seconds = seconds;
-    const int32_t segments[] = {8, 8, 6, 12};
-    const double weights[] = {0.05, 0.05, 0.2, 0.02};
-    const double novelty[] = {0.0, 0.5, 0.0, 0.5};
-    options.segment = segments[job % 4];
-    options.tickWeight = weights[job % 4];
-    options.noveltyWeight = novelty[job % 4];
-    return options;
+// The shared command-line budget of solve and levels solve.
+struct SolveSettings {
+    double seconds = 60.0;
+    uint64_t states = 20000000;
+    long jobs = 2;
+    bool quiet = false;
+};
+
+// Reads one of the budget options at argv[index]; answers 1 when it took it (and its value), 0 when the
+// word is not one of them, -1 on a bad value (the error is written).
+int readSolveOption(int argc, char** argv, int& index, SolveSettings& settings, const char* usage) {
+    const bool hasValue = index + 1 < argc;
+    if (std::strcmp(argv[index], "--quiet") == 0) {
+        settings.quiet = true;
+        return 1;
+    }
+    if (std::strcmp(argv[index], "--seconds") == 0 && hasValue) {
+        char* end = nullptr;
+        settings.seconds = std::strtod(argv[++index], &end);
+        if (*end != '\0' || !(settings.seconds > 0.0 && settings.seconds <= 86400.0)) {
+            std::fprintf(stderr, "Error: --seconds needs a number above 0\nUsage: floodspire-tool %s\n",
+                         usage);
+            return -1;
+        }
+        return 1;
+    }
+    if (std::strcmp(argv[index], "--states") == 0 && hasValue) {
+        char* end = nullptr;
+        const long long states = std::strtoll(argv[++index], &end, 10);
+        if (*end != '\0' || states < 1) {
+            std::fprintf(stderr, "Error: --states needs a whole number above 0\nUsage: floodspire-tool %s\n",
+                         usage);
+            return -1;
+        }
+        settings.states = static_cast<uint64_t>(states);
+        return 1;
+    }
+    if (std::strcmp(argv[index], "--jobs") == 0 && hasValue) {
+        char* end = nullptr;
+        settings.jobs = std::strtol(argv[++index], &end, 10);
+        if (*end != '\0' || settings.jobs < 1 || settings.jobs > 4) {
+            std::fprintf(stderr, "Error: --jobs needs 1 to 4\nUsage: floodspire-tool %s\n", usage);
+            return -1;
+        }
+        return 1;
+    }
+    return 0;
 }
 
-// The job's answer, as a child process writes it to its result file: "solved STEPS SECONDS EXPANDED\n"
-// then the replay text, or "failed BEST_Y SECONDS EXPANDED\n".
-std::string resultText(const SolverResult& result, const SolverOptions& options) {
-    char header[160];
-    if (result.solved) {
-        std::snprintf(header, sizeof header, "solved %d %.2f %llu\n", result.steps, result.seconds,
-                      static_cast<unsigned long long>(result.statesExpanded));
-        char comment[160];
-        std::snprintf(comment, sizeof comment,
-                      "found by floodspire-tool solve (segment %d, weight %g): %d steps", options.segment,
-                      options.tickWeight, result.steps);
-        return header + LevelSolver_replayText(result.replay, comment);
+// One line on a terminal, rewritten in place while the search runs.
+void showProgress(const SolverProgress& progress, void*) {
+    const double rate =
+        progress.seconds > 0.0 ? static_cast<double>(progress.states) / progress.seconds : 0.0;
+    std::fprintf(stderr, "\r%6.1f s  %10llu states  %8.0f states/s  highest row %2d ", progress.seconds,
+                 static_cast<unsigned long long>(progress.states), rate,
+                 static_cast<int>(progress.bestY) / TILE_SIZE);
+    std::fflush(stderr);
+}
+
+SolverResult solveWithSettings(const LevelModel& level, const SolveSettings& settings) {
+    std::vector<SolverOptions> jobs;
+    // Each job gets its share of the states, so that the total budget does not depend on the job count.
+    for (long job = 0; job < settings.jobs; job++) {
+        jobs.push_back(LevelSolver_jobOptions(static_cast<int32_t>(job),
+                                              std::max<uint64_t>(1, settings.states / settings.jobs),
+                                              settings.seconds));
     }
-    std::snprintf(header, sizeof header, "failed %.2f %.2f %llu\n", static_cast<double>(result.bestY),
-                  result.seconds, static_cast<unsigned long long>(result.statesExpanded));
-    return header;
+    const bool show = !settings.quiet && isatty(fileno(stderr)) != 0;
+    SolverResult result;
+    LevelSolver_solveJobs(level, jobs, result, nullptr, show ? showProgress : nullptr, nullptr);
+    if (show) {
+        std::fputs("\r\033[K", stderr);
+    }
+    return result;
 }
 
 int runSolve(int argc, char** argv) {
     const char* positional[2] = {};
     int positionalCount = 0;
     const char* out = nullptr;
-    double seconds = 60.0;
-    long jobs = 2;
+    SolveSettings settings;
     for (int index = 1; index < argc; index++) {
-        const bool hasValue = index + 1 < argc;
-        if (std::strcmp(argv[index], "--out") == 0 && hasValue) {
+        const int option = readSolveOption(argc, argv, index, settings, solveUsage);
+        if (option < 0) {
+            return 2;
+        }
+        if (option > 0) {
+            continue;
+        }
+        if (std::strcmp(argv[index], "--out") == 0 && index + 1 < argc) {
             out = argv[++index];
-        } else if (std::strcmp(argv[index], "--seconds") == 0 && hasValue) {
-            char* end = nullptr;
-            seconds = std::strtod(argv[++index], &end);
-            if (*end != '\0' || !(seconds > 0.0 && seconds <= 86400.0)) {
-                std::fprintf(stderr, "Error: --seconds needs a number above 0\nUsage: floodspire-tool %s\n",
-                             solveUsage);
-                return 2;
-            }
-        } else if (std::strcmp(argv[index], "--jobs") == 0 && hasValue) {
-            char* end = nullptr;
-            jobs = std::strtol(argv[++index], &end, 10);
-            if (*end != '\0' || jobs < 1 || jobs > 4) {
-                std::fprintf(stderr, "Error: --jobs needs 1 to 4\nUsage: floodspire-tool %s\n", solveUsage);
-                return 2;
-            }
         } else if (argv[index][0] == '-' && argv[index][1] == '-') {
             std::fprintf(stderr, "Error: unknown option \"%s\"\nUsage: floodspire-tool %s\n", argv[index],
                          solveUsage);
@@ -126,89 +163,85 @@ int runSolve(int argc, char** argv) {
     if (!level) {
         return 2;
     }
-    // The jobs are processes: the first to solve the level ends the others at once with a signal rather than
-    // when their time runs out, and the sound requests the simulation records stay within each job.
-    char folderPattern[] = "/tmp/fs-solve-XXXXXX";
-    if (mkdtemp(folderPattern) == nullptr) {
-        std::perror("Error: mkdtemp");
+    const SolverResult result = solveWithSettings(*level, settings);
+    const SolverProgress& progress = result.progress;
+    if (result.solved) {
+        std::fprintf(stderr, "solved: %d steps, %.1f seconds, %llu states\n", result.steps, progress.seconds,
+                     static_cast<unsigned long long>(progress.states));
+        char comment[160];
+        std::snprintf(comment, sizeof comment, "found by floodspire-tool solve (job %d): %d steps",
+                      result.job, result.steps);
+        return writeReplay(out, LevelSolver_replayText(result.replay, comment)) ? 0 : 2;
+    }
+    std::fprintf(
+        stderr, "not solved: the highest the player got was y %.1f (row %d) in %.1f seconds, %llu states%s\n",
+        static_cast<double>(progress.bestY), static_cast<int>(progress.bestY) / TILE_SIZE, progress.seconds,
+        static_cast<unsigned long long>(progress.states),
+        result.status == SOLVER_STATUS_EXHAUSTED ? "; no solution: every state the moves reach was tried"
+                                                 : "");
+    return 1;
+}
+
+} // namespace
+
+// levels solve: the solver on whole sets, compiled from their sources, one table per set.
+int ToolSolve_levels(int argc, char** argv) {
+    SolveSettings settings;
+    std::vector<std::string> words;
+    for (int index = 1; index < argc; index++) {
+        const int option = readSolveOption(argc, argv, index, settings, levelsSolveUsage);
+        if (option < 0) {
+            return 2;
+        }
+        if (option == 0) {
+            words.push_back(argv[index]);
+        }
+    }
+    if (words.empty()) {
+        std::fprintf(stderr, "Usage: floodspire-tool %s\n", levelsSolveUsage);
         return 2;
     }
-    const std::string folder = folderPattern;
-    std::vector<pid_t> children;
-    std::fflush(stdout);
-    std::fflush(stderr);
-    for (long job = 0; job < jobs; job++) {
-        const pid_t child = fork();
-        if (child < 0) {
-            std::perror("Error: fork");
-            break;
-        }
-        if (child == 0) {
-            const SolverOptions options = jobOptions(static_cast<int32_t>(job), seconds);
-            SolverResult result;
-            LevelSolver_solve(*level, options, result);
-            const std::string text = resultText(result, options);
-            const std::string path = folder + "/" + std::to_string(job);
-            _exit(writeFileSimple(path.c_str(), text.data(), text.size()) ? (result.solved ? 0 : 1) : 3);
-        }
-        children.push_back(child);
+    const std::string levelsDir = words[0];
+    std::vector<std::string> names(words.begin() + 1, words.end());
+    std::string error;
+    if (names.empty() && !LevelSource_readList(levelsDir + "/sets.txt", names, error)) {
+        std::fprintf(stderr, "Error: %s\n", error.c_str());
+        return 2;
     }
-    int status = 1;
-    std::string winner;
-    double bestY = 480.0;
-    while (!children.empty()) {
-        int childStatus = 0;
-        const pid_t done = waitpid(-1, &childStatus, 0);
-        if (done < 0) {
-            break;
+    uint32_t solvedAll = 0;
+    uint32_t countAll = 0;
+    for (const std::string& name : names) {
+        LevelSourceSet set;
+        if (!LevelSource_compileSet(levelsDir + "/" + name, set, error)) {
+            std::fprintf(stderr, "Error: %s\n", error.c_str());
+            return 2;
         }
-        size_t job = 0;
-        while (job < children.size() && children[job] != done) {
-            job++;
-        }
-        if (job == children.size()) {
-            continue;
-        }
-        children.erase(children.begin() + static_cast<long>(job));
-        for (long index = 0; index < jobs; index++) {
-            const std::string path = folder + "/" + std::to_string(index);
-            const std::optional<std::vector<uint8_t>> data = readFileSimple(path.c_str());
-            if (!data) {
-                continue;
+        std::printf("%s\n  #  %-24s %-6s %8s %12s %8s\n", name.c_str(), "level", "solved", "seconds",
+                    "states", "steps");
+        uint32_t solved = 0;
+        for (uint32_t index = 0; index < set.set->levelCount; index++) {
+            const std::unique_ptr<LevelModel> level = LevelSetModel_copyLevelAtIndex(*set.set, index);
+            const SolverResult result = solveWithSettings(*level, settings);
+            solved += result.solved ? 1 : 0;
+            char steps[16] = "-";
+            if (result.solved) {
+                std::snprintf(steps, sizeof steps, "%d", result.steps);
             }
-            const std::string text(data->begin(), data->end());
-            std::remove(path.c_str());
-            if (text.rfind("solved ", 0) == 0 && winner.empty()) {
-                winner = text;
-            } else if (text.rfind("failed ", 0) == 0) {
-                bestY = std::min(bestY, std::strtod(text.c_str() + 7, nullptr));
-            }
+            std::printf("%3u  %-24s %-6s %8.1f %12llu %8s\n", index, set.levelNames[index].c_str(),
+                        result.solved ? "yes" : (result.status == SOLVER_STATUS_EXHAUSTED ? "none" : "no"),
+                        result.progress.seconds, static_cast<unsigned long long>(result.progress.states),
+                        steps);
+            std::fflush(stdout);
         }
-        if (!winner.empty()) {
-            for (const pid_t other : children) {
-                kill(other, SIGTERM);
-                waitpid(other, nullptr, 0);
-            }
-            children.clear();
-        }
+        std::printf("  %s: %u of %u solved\n\n", name.c_str(), solved, set.set->levelCount);
+        solvedAll += solved;
+        countAll += set.set->levelCount;
     }
-    rmdir(folder.c_str());
-    if (!winner.empty()) {
-        const size_t newline = winner.find('\n');
-        int steps = 0;
-        double taken = 0.0;
-        unsigned long long expanded = 0;
-        std::sscanf(winner.c_str(), "solved %d %lf %llu", &steps, &taken, &expanded);
-        std::fprintf(stderr, "solved: %d steps, %.1f seconds, %llu states expanded\n", steps, taken,
-                     expanded);
-        status = writeReplay(out, winner.substr(newline + 1)) ? 0 : 2;
-    } else {
-        const int row = static_cast<int>(bestY) / TILE_SIZE;
-        std::fprintf(stderr, "not solved: the highest the player got was y %.1f (row %d) in %.0f seconds\n",
-                     bestY, row, seconds);
-    }
-    return status;
+    std::printf("all: %u of %u solved\n", solvedAll, countAll);
+    return solvedAll == countAll ? 0 : 1;
 }
+
+namespace {
 
 int runScript(int argc, char** argv) {
     const char* positional[3] = {};

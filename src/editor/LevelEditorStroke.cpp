@@ -17,10 +17,6 @@ const int32_t toolLayout[LEVEL_EDITOR_PALETTE_ROWS][LEVEL_EDITOR_PALETTE_COLUMNS
 
 namespace {
 
-bool isBlockKind(int32_t value) {
-    return value >= BLOCK_TYPE_STONE && value <= BLOCK_TYPE_FALLING;
-}
-
 bool isPowerupValue(int32_t value) {
     return value >= LEVEL_EDITOR_PALETTE_KEY && value <= LEVEL_EDITOR_PALETTE_GEM;
 }
@@ -87,7 +83,7 @@ void paintPowerup(LevelEditorStroke& stroke, int32_t kind, int32_t column, int32
 }
 
 void paintCell(LevelEditorStroke& stroke, int32_t paletteValue, int32_t column, int32_t row) {
-    if (isBlockKind(paletteValue)) {
+    if (LevelEditor_isBlockKind(paletteValue)) {
         paintBlock(stroke, column, row);
     } else if (isPowerupValue(paletteValue)) {
         paintPowerup(stroke, powerupKind(paletteValue), column, row);
@@ -128,6 +124,10 @@ void paintRectangle(LevelEditorStroke& stroke, int32_t paletteValue, uint32_t co
 
 } // namespace
 
+bool LevelEditor_isBlockKind(int32_t value) {
+    return value >= BLOCK_TYPE_STONE && value <= BLOCK_TYPE_FALLING;
+}
+
 const char* LevelEditor_paletteSpriteName(int32_t value) {
     switch (value) {
     case LEVEL_EDITOR_PALETTE_KEY:
@@ -147,7 +147,7 @@ const char* LevelEditor_paletteSpriteName(int32_t value) {
     case LEVEL_EDITOR_TOOL_ARROW:
         return "arrow";
     default:
-        return isBlockKind(value) ? BlockType_spriteName(value) : nullptr;
+        return LevelEditor_isBlockKind(value) ? BlockType_spriteName(value) : nullptr;
     }
 }
 
@@ -191,7 +191,7 @@ void LevelEditorStroke_begin(LevelEditorStroke& stroke, LevelModel& level, int32
     stroke.lastStrokeCell = cell;
     stroke.strokeActive = true;
     restorePreview(stroke, level);
-    if (isBlockKind(paletteValue)) {
+    if (LevelEditor_isBlockKind(paletteValue)) {
         // Pressing on a block of the selected kind takes it away again, and so does the rest of the stroke.
         if (tool == LEVEL_EDITOR_TOOL_ERASER || stroke.previewBlocks[cell].type == paletteValue) {
             stroke.blockTemplate = Block{};
@@ -234,7 +234,7 @@ void LevelEditorStroke_end(LevelEditorStroke& stroke, LevelModel& level, int32_t
     level.powerupCount = stroke.previewPowerupCount;
     std::copy(std::begin(stroke.previewPowerups), std::end(stroke.previewPowerups), level.powerups);
     stroke.strokeActive = false;
-    if (stroke.blockTemplate.type == BLOCK_TYPE_NONE && isBlockKind(paletteValue)) {
+    if (stroke.blockTemplate.type == BLOCK_TYPE_NONE && LevelEditor_isBlockKind(paletteValue)) {
         initBlockToPlace(stroke.blockTemplate, paletteValue);
     }
 }

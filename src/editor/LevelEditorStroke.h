@@ -27,6 +27,8 @@ constexpr int32_t LEVEL_EDITOR_PALETTE_ROWS = 4;
 constexpr int32_t LEVEL_EDITOR_PALETTE_COLUMNS = 7;
 // The palette by row: block kinds, powerups and the player start, then one tool per row.
 extern const int32_t toolLayout[LEVEL_EDITOR_PALETTE_ROWS][LEVEL_EDITOR_PALETTE_COLUMNS];
+// Palette values 1 to 20 are block kinds.
+bool LevelEditor_isBlockKind(int32_t value);
 // The atlas sprite a palette value is shown with; nullptr for a value that is not in the palette.
 const char* LevelEditor_paletteSpriteName(int32_t value);
 

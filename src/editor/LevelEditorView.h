@@ -1,10 +1,12 @@
 #pragma once
 
 #include "framework/VarnObject.h"
+#include "model/LevelPicture.h"
 
 #include <GL/glew.h>
 
 #include <memory>
+#include <vector>
 
 struct GLTexture;
 struct GLTextureAtlas;
@@ -15,15 +17,17 @@ struct ResourceManager;
 struct StreamDrawPass;
 
 // Draws the level being edited into the 512 by 480 level area: the background, the blocks, the
-// powerups, the player's start and the water. While a stroke is in progress the blocks and powerups come
+// powerups, the player's start and the water, as the level picture's editing look shows them: every
+// block as its own kind, whatever its state. While a stroke is in progress the blocks and powerups come
 // from the stroke's preview.
 struct LevelEditorView : VarnObject {
     LevelEditorScreen* editorScreen = nullptr;  // not owned
     ResourceManager* resourceManager = nullptr; // not owned
     GLuint vertexBufferID = 0;
     GLuint indexBufferID = 0;
-    GLTexture* spriteTexture = nullptr;    // "sprites.json"
-    GLTextureAtlas* spriteAtlas = nullptr; // "sprite_atlas.json"
+    GLTexture* spriteTexture = nullptr;      // "sprites.json"
+    GLTextureAtlas* spriteAtlas = nullptr;   // "sprite_atlas.json"
+    std::vector<LevelPictureSprite> sprites; // the frame's level picture, kept to reuse its room
 
     LevelEditorView() = default;
     ~LevelEditorView() override;

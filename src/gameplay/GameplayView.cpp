@@ -10,7 +10,7 @@
 #include "graphics/GLTexture.h"
 #include "graphics/GLTextureAtlas.h"
 #include "framework/ResourceManager.h"
-#include "model/Collision.h"
+#include "ui/LevelPictureDraw.h"
 #include "ui/StreamDraw.h"
 
 namespace {
@@ -54,69 +54,23 @@ constexpr SidebarPiece SIDEBAR_PIECES[] = {
     {"key", 576, 8, 16, -16},
 };
 
-const char* blockSprite(const Block& block, const LevelModel& spongeWater, uint32_t tick) {
-    switch (block.type) {
-    case BLOCK_TYPE_BLUE_SPONGE:
-    case BLOCK_TYPE_YELLOW_SPONGE:
-        return isSpongeBlockSolid(block, spongeWater.waterLevel) ? BlockType_spriteName(block.type)
-                                                                 : "outline";
-    case BLOCK_TYPE_SWITCHABLE:
-        return block.on ? BlockType_spriteName(block.type) : nullptr;
-    case BLOCK_TYPE_PHASING:
-        return isPhasingBlockSolid(block, tick) ? BlockType_spriteName(block.type) : nullptr;
-    default:
-        return block.type > BLOCK_TYPE_FALLING ? "stoneblock" : BlockType_spriteName(block.type);
-    }
-}
-
-void addBlock(StreamDrawPass& pass, const GLTextureAtlas& atlas, const Block& block, const char* sprite,
-              float yOffset) {
-    const PixelRect rect = getBlockPixelRect(block);
-    StreamDraw_addSprite(pass, atlas, sprite, std::round(rect.xMin), std::round(rect.yMax + yOffset), 0.0f,
-                         0.0f, rect.xMax - rect.xMin, rect.yMin - rect.yMax, 1.0f, 1.0f, 1.0f, 1.0f);
-}
-
+// One level of the frame at a y offset: sponges follow the water of the level being played, also in the
+// level scrolling away, and the player stands only in the current level.
 void addLevel(StreamDrawPass& pass, const GameplayView& view, const LevelModel& level, float yOffset) {
     const GameplayScreen& screen = *view.gameplayScreen;
-    const GLTextureAtlas& atlas = *view.atlas;
-    const uint32_t tick = static_cast<uint32_t>(screen.tickCount);
-    // Slot-bound blocks first, then the free-moving ones, so those always lie on top.
-    for (const Block& block : level.blocks) {
-        if (block.type == BLOCK_TYPE_NONE || BlockType_isFreeMoving(block.type)) {
-            continue;
-        }
-        // Sponges follow the water of the level being played, also in the level scrolling away.
-        if (const char* sprite = blockSprite(block, *screen.level, tick)) {
-            addBlock(pass, atlas, block, sprite, yOffset);
-        }
-    }
-    for (const Block& block : level.blocks) {
-        if (BlockType_isFreeMoving(block.type)) {
-            addBlock(pass, atlas, block, BlockType_spriteName(block.type), yOffset);
-        }
-    }
-    for (uint32_t i = 0; i < level.powerupCount && i < static_cast<uint32_t>(MAX_POWERUPS); i++) {
-        const Powerup& powerup = level.powerups[i];
-        const char* sprite = PowerupType_spriteName(powerup.type);
-        if (sprite == nullptr) {
-            continue;
-        }
-        const PixelRect rect = getPowerupPixelRect(powerup);
-        StreamDraw_addSprite(pass, atlas, sprite, rect.xMin, rect.yMax + yOffset, 0.0f, 0.0f,
-                             rect.xMax - rect.xMin, rect.yMin - rect.yMax, 1.0f, 1.0f, 1.0f, 1.0f);
-    }
+    LevelPictureOptions options;
+    options.tick = static_cast<uint32_t>(screen.tickCount);
+    options.yOffset = yOffset;
+    options.spongeWaterLevel = screen.level->waterLevel;
     if (&level == screen.level.get() && screen.player && screen.state != GAMEPLAY_STATE_LEVEL_COMPLETE &&
         screen.state != GAMEPLAY_STATE_LEVEL_TRANSITION) {
-        const PlayerModel& player = *screen.player;
-        StreamDraw_addSprite(pass, atlas, player.getSpriteName(), std::round(player.x),
-                             std::round(player.y + yOffset), 0.5f, 0.5f, static_cast<float>(TILE_SIZE),
-                             -static_cast<float>(TILE_SIZE), 1.0f, 1.0f, 1.0f,
-                             static_cast<float>(player.fade) / static_cast<float>(PLAYER_FADE_FULL));
+        options.player = screen.player.get();
     }
-    if (level.waterLevel > 0.0f) {
-        StreamDraw_addSprite(pass, atlas, "water", 0.0f, LEVEL_HEIGHT_PIXELS + yOffset, 0.0f, 0.0f,
-                             LEVEL_WIDTH_PIXELS, -level.waterLevel, 1.0f, 1.0f, 1.0f, 1.0f);
-    }
+    // Built again for each of the two passes; the vector keeps its room from frame to frame.
+    std::vector<LevelPictureSprite>& sprites = view.levelSprites;
+    sprites.clear();
+    LevelPicture_build(level, options, sprites);
+    LevelPictureDraw_addSprites(pass, *view.atlas, sprites, 0.0f, 0.0f, 1.0f);
 }
 
 void addSidebarText(StreamDrawPass& pass, const GLBitmapFont& font, const char* text, float x, float y) {
@@ -153,27 +107,6 @@ void fillRect(float x0, float y0, float x1, float y1) {
     glVertex2f(x1, y0);
     glVertex2f(x1, y1);
     glVertex2f(x0, y1);
-}
-
-void drawBackground() {
-    // Light in the middle of the level area, darker towards both sides.
-    const float edge[3] = {157.0f / 255.0f, 171.0f / 255.0f, 204.0f / 255.0f};
-    const float middle[3] = {222.0f / 255.0f, 223.0f / 255.0f, 224.0f / 255.0f};
-    const float half = LEVEL_WIDTH_PIXELS / 2.0f;
-    glBegin(GL_QUADS);
-    for (int side = 0; side < 2; side++) {
-        const float x0 = side * half;
-        const float* left = side == 0 ? edge : middle;
-        const float* right = side == 0 ? middle : edge;
-        glColor4f(left[0], left[1], left[2], 1.0f);
-        glVertex2f(x0, 0.0f);
-        glColor4f(right[0], right[1], right[2], 1.0f);
-        glVertex2f(x0 + half, 0.0f);
-        glVertex2f(x0 + half, LEVEL_HEIGHT_PIXELS);
-        glColor4f(left[0], left[1], left[2], 1.0f);
-        glVertex2f(x0, LEVEL_HEIGHT_PIXELS);
-    }
-    glEnd();
 }
 
 void drawGauge(const GameplayScreen& screen) {
@@ -340,7 +273,7 @@ void GameplayView_draw(GameplayView& view, double elapsedSeconds) {
     glOrtho(0.0, CANVAS_WIDTH, CANVAS_HEIGHT, 0.0, -1.0, 1.0);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
-    drawBackground();
+    LevelPictureDraw_background(0.0f, 0.0f, 1.0f);
 
     // Sets the blending the sprites need; the stream draw binds each run's texture itself.
     if (view.texture != nullptr) {

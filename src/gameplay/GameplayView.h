@@ -3,10 +3,12 @@
 #include <GL/glew.h>
 
 #include <memory>
+#include <vector>
 
 #include "framework/Interpolation.h"
 #include "framework/VarnObject.h"
 #include "model/LevelModel.h"
+#include "model/LevelPicture.h"
 
 struct GameplayScreen;
 struct GLBitmapFont;
@@ -32,6 +34,8 @@ struct GameplayView : VarnObject {
     std::unique_ptr<LevelModel> previousLevel; // the level scrolling away, during a transition only
     InterpolationContext transition;
     bool noShaderMode = false;
+    // The level sprites of the frame being built; kept so that drawing allocates nothing once warm.
+    mutable std::vector<LevelPictureSprite> levelSprites;
 
     GameplayView(GameplayScreen& screen, ResourceManager& resourceManager);
     ~GameplayView() override;

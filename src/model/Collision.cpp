@@ -1,6 +1,6 @@
 #include "model/Collision.h"
 
-#include "audio/AudioManager.h"
+#include "model/SoundSink.h"
 #include "model/CollisionInternal.h"
 #include "model/PlayerModel.h"
 
@@ -13,7 +13,7 @@
 void melt(Block& ice, Block& fire) {
     // A push is tried dry before it is made, and both meet the fire: the sound is for the first meeting.
     if (!(ice.destroyed && fire.destroyed)) {
-        AudioManager_play("ice_block_melt");
+        SoundSink_play("ice_block_melt");
     }
     ice.destroyed = true;
     fire.destroyed = true;

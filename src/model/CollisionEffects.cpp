@@ -1,6 +1,6 @@
 #include "model/Collision.h"
 
-#include "audio/AudioManager.h"
+#include "model/SoundSink.h"
 #include "model/PlayerModel.h"
 
 // ---- Effects on the player ----
@@ -10,7 +10,7 @@ void enterBlock(PlayerModel& player, Block* block) {
         return;
     }
     if (block->type == BLOCK_TYPE_TRAMPOLINE) {
-        AudioManager_play("trampoline");
+        SoundSink_play("trampoline");
         player.velocityY = -6.375f;
     } else if (block->type == BLOCK_TYPE_FALLING) {
         block->triggered = true;
@@ -24,7 +24,7 @@ void leaveBlock(Block* block) {
     }
     if (block->type == BLOCK_TYPE_CRUMBLING) {
         block->destroyed = true;
-        AudioManager_play("crumble");
+        SoundSink_play("crumble");
     } else if (block->type == BLOCK_TYPE_FALLING) {
         // The countdown restarts at 50 when the player steps on again.
         block->triggered = false;
@@ -38,7 +38,7 @@ int32_t touchBlock(PlayerModel& player, Block& block) {
         return TOUCH_RESULT_DEADLY;
     case BLOCK_TYPE_LOCKED:
         if (!block.destroyed && player.keys >= 1) {
-            AudioManager_play("open_door");
+            SoundSink_play("open_door");
             player.keys--;
             block.destroyed = true;
         }

@@ -11,6 +11,8 @@
 
 constexpr int32_t LEVEL_WIDTH = 32;
 constexpr int32_t LEVEL_HEIGHT = 30;
+// The simulation runs this many steps a second of play; phasing periods and breath count in them.
+constexpr int32_t LEVEL_STEPS_PER_SECOND = 60;
 constexpr int32_t BLOCK_COUNT = 960; // slot index = column + 32 * row
 constexpr int32_t TILE_SIZE = 16;
 constexpr int32_t HALF_TILE_SIZE = TILE_SIZE / 2;                // from a tile's edge to its centre

@@ -1,6 +1,6 @@
 #include "model/LevelSimulation.h"
 
-#include "audio/AudioManager.h"
+#include "model/SoundSink.h"
 #include "model/Collision.h"
 #include "model/CollisionInternal.h"
 #include "model/PlayerModel.h"
@@ -275,7 +275,7 @@ void updateWater(LevelModel& level) {
     }
     for (int64_t row = firstRow; row >= lastRow; row--) {
         if (rowHasSponge(level, static_cast<int32_t>(row))) {
-            AudioManager_play("block_toggle");
+            SoundSink_play("block_toggle");
         }
     }
     level.waterTileRow = truncToInt32(level.waterLevel * 0.0625f);
@@ -335,7 +335,7 @@ void LevelModel_updateInScope(PhysicsScope& scope) {
 
     // One sound however many phasing blocks changed.
     if (phaseChanged) {
-        AudioManager_play("phase");
+        SoundSink_play("phase");
     }
 
     // The water.

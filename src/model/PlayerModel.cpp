@@ -1,6 +1,6 @@
 #include "model/PlayerModel.h"
 
-#include "audio/AudioManager.h"
+#include "model/SoundSink.h"
 #include "model/Collision.h"
 #include "model/CollisionInternal.h"
 
@@ -145,7 +145,7 @@ void resolveGround(PhysicsScope& scope, Overlaps& overlaps) {
         player.y = getBlockPixelRect(*ground).yMin - PLAYER_HALF_HEIGHT;
         player.velocityY = 0.0f;
         if (player.standingBlock == nullptr) {
-            AudioManager_play("land");
+            SoundSink_play("land");
         }
         player.standingBlock = ground;
         touchedBlocks_append(player, *ground);
@@ -255,7 +255,7 @@ void resolveRising(PhysicsScope& scope, Overlaps& overlaps) {
             applyGravity(player);
         } else {
             if (player.standingBlock == nullptr) {
-                AudioManager_play("land");
+                SoundSink_play("land");
             }
             player.standingBlock = ground;
         }
@@ -352,14 +352,14 @@ void collectPowerups(PlayerModel& player, const Overlaps& overlaps) {
                 if (player.lives < LIVES_MAX) {
                     player.lives++;
                 }
-                AudioManager_play("heart");
+                SoundSink_play("heart");
                 break;
             case POWERUP_TYPE_GEM:
-                AudioManager_play("gem");
+                SoundSink_play("gem");
                 break;
             case POWERUP_TYPE_KEY:
                 player.keys++;
-                AudioManager_play("key");
+                SoundSink_play("key");
                 break;
             default:
                 break;
@@ -519,7 +519,7 @@ void PlayerModel_action(PlayerModel& player) {
     }
     if (own->type == BLOCK_TYPE_SWITCH) {
         LevelModel_switchBlocks(level, own->switchID);
-        AudioManager_play("switch");
+        SoundSink_play("switch");
         return;
     }
     if (own->type != BLOCK_TYPE_TELEPORT) {
@@ -542,7 +542,7 @@ void PlayerModel_action(PlayerModel& player) {
         player.x = static_cast<float>(TILE_SIZE * player.tileX + HALF_TILE_SIZE);
         player.y = static_cast<float>(TILE_SIZE * player.tileY + HALF_TILE_SIZE);
     }
-    AudioManager_play("teleport");
+    SoundSink_play("teleport");
 }
 
 // ---- Animation ----
@@ -553,7 +553,7 @@ void PlayerModel_update(PlayerModel& player) {
         bool jumped = false;
         bool dropped = false;
         if (player.onLadder) {
-            AudioManager_play("land");
+            SoundSink_play("land");
             player.onLadder = false;
             player.velocityY = JUMP_SPEED;
             jumped = true;
@@ -561,7 +561,7 @@ void PlayerModel_update(PlayerModel& player) {
             if (player.standingBlock->type == BLOCK_TYPE_SAND) {
                 dropped = true;
             } else {
-                AudioManager_play("land");
+                SoundSink_play("land");
                 player.velocityY =
                     player.standingBlock->type == BLOCK_TYPE_STICKY ? STICKY_JUMP_SPEED : JUMP_SPEED;
                 leaveBlock(player.standingBlock);
@@ -759,7 +759,7 @@ PlayerStepOutcome PlayerModel_step(PlayerModel& player, int32_t& tickCount) {
         }
     } else {
         if (player.breath <= BREATH_SOUND_LIMIT) {
-            AudioManager_play("breath");
+            SoundSink_play("breath");
         }
         player.breath = PLAYER_BREATH_MAX;
     }

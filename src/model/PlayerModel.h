@@ -130,5 +130,5 @@ const char* PlayerModel_getSpriteName(const PlayerModel& player);
 
 // One tick of play: moves the player, advances tickCount and runs LevelModel_update, then resolves the
 // ground, walls, ceiling, ladders, powerups, block effects and breath. The tick is the number of steps
-// since the level started (1 for the first step). Sounds go through AudioManager_play.
+// since the level started (1 for the first step). Sounds go through SoundSink_play.
 PlayerStepOutcome PlayerModel_step(PlayerModel& player, int32_t& tickCount);

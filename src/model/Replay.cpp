@@ -1,8 +1,10 @@
 #include "model/Replay.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "framework/FileUtilities.h"
+#include "model/Collision.h"
 #include "model/LevelPlay.h"
 
 namespace {
@@ -71,6 +73,24 @@ void startPlay(ReplayRunner& runner) {
     if (!runner.started) {
         runner.started = true;
         runner.player->fade = 255;
+    }
+}
+
+// The kinds whose slot a step can change: blocks that move, fall, toggle, open, melt or crumble.
+bool isChangingKind(int32_t type) {
+    switch (type) {
+    case BLOCK_TYPE_CRUMBLING:
+    case BLOCK_TYPE_SWITCHABLE:
+    case BLOCK_TYPE_MOVING:
+    case BLOCK_TYPE_FLOATING:
+    case BLOCK_TYPE_LOCKED:
+    case BLOCK_TYPE_PUSHABLE:
+    case BLOCK_TYPE_FIRE:
+    case BLOCK_TYPE_ICE:
+    case BLOCK_TYPE_FALLING:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -168,7 +188,153 @@ std::unique_ptr<ReplayRunner> ReplayRunner_create(const LevelModel& level, const
     runner->level = LevelModel_copy(level);
     runner->player = LevelPlay_start(*runner->level);
     runner->replay = replay;
+    for (int32_t slot = 0; slot < BLOCK_COUNT; slot++) {
+        if (isChangingKind(level.blocks[slot].type)) {
+            runner->changingSlots.push_back(static_cast<int16_t>(slot));
+        }
+    }
+    runner->startPowerups.assign(level.powerups, level.powerups + std::min<uint32_t>(level.powerupCount, 64));
     return runner;
+}
+
+void ReplayRunner_apply(ReplayRunner& runner, bool press, ReplayAction action) {
+    ReplayEvent event;
+    event.press = press;
+    event.action = action;
+    applyEvent(runner, event);
+}
+
+void ReplayRunner_savePlayer(const ReplayRunner& runner, ReplayPlayerState& state) {
+    const PlayerModel& player = *runner.player;
+    state.x = player.x;
+    state.y = player.y;
+    state.velocityX = player.velocityX;
+    state.velocityY = player.velocityY;
+    state.breath = player.breath;
+    state.score = player.score;
+    state.animationCounter = player.animationCounter;
+    state.tileX = player.tileX;
+    state.tileY = player.tileY;
+    state.fade = player.fade;
+    state.standingSlot = player.standingBlock != nullptr
+                             ? static_cast<int16_t>(player.standingBlock - runner.level->blocks)
+                             : -1;
+    state.keys = player.keys;
+    state.lives = player.lives;
+    state.levelPoints = player.levelPoints;
+    state.climbIntent = player.climbIntent;
+    state.jumpBuffer = player.jumpBuffer;
+    state.animationState = player.animationState;
+    state.inWater = player.inWater;
+    state.onLadder = player.onLadder;
+    state.fadeRising = player.fadeRising;
+}
+
+void ReplayRunner_restorePlayer(ReplayRunner& runner, const ReplayPlayerState& state) {
+    PlayerModel& player = *runner.player;
+    player.x = state.x;
+    player.y = state.y;
+    player.velocityX = state.velocityX;
+    player.velocityY = state.velocityY;
+    player.breath = state.breath;
+    player.score = state.score;
+    player.animationCounter = state.animationCounter;
+    player.tileX = state.tileX;
+    player.tileY = state.tileY;
+    player.fade = state.fade;
+    player.standingBlock = state.standingSlot >= 0 ? &runner.level->blocks[state.standingSlot] : nullptr;
+    player.keys = state.keys;
+    player.lives = state.lives;
+    player.levelPoints = state.levelPoints;
+    player.climbIntent = state.climbIntent;
+    player.jumpBuffer = state.jumpBuffer;
+    player.animationState = state.animationState;
+    player.inWater = state.inWater;
+    player.onLadder = state.onLadder;
+    player.fadeRising = state.fadeRising;
+    touchedBlocks_clear(player);
+}
+
+void ReplayRunner_saveBlocks(const ReplayRunner& runner, ReplayBlockState* blocks) {
+    for (const int16_t slot : runner.changingSlots) {
+        const Block& block = runner.level->blocks[slot];
+        ReplayBlockState& state = *blocks++;
+        state.x = block.x;
+        state.y = block.y;
+        state.countdown = block.countdown;
+        state.velocityY = block.velocityY;
+        state.type = static_cast<int8_t>(block.type);
+        state.direction = static_cast<int8_t>(block.direction);
+        state.flags = static_cast<uint8_t>(
+            (block.on ? REPLAY_BLOCK_ON : 0) | (block.triggered ? REPLAY_BLOCK_TRIGGERED : 0) |
+            (block.falling ? REPLAY_BLOCK_FALLING : 0) | (block.destroyed ? REPLAY_BLOCK_DESTROYED : 0));
+        state.carriedFlags = block.carriedFlags;
+    }
+}
+
+void ReplayRunner_restoreBlocks(ReplayRunner& runner, const ReplayBlockState* blocks) {
+    for (const int16_t slot : runner.changingSlots) {
+        Block& block = runner.level->blocks[slot];
+        const ReplayBlockState& state = *blocks++;
+        block.x = state.x;
+        block.y = state.y;
+        block.countdown = state.countdown;
+        block.velocityY = state.velocityY;
+        block.type = state.type;
+        block.direction = state.direction;
+        block.on = (state.flags & REPLAY_BLOCK_ON) != 0;
+        block.triggered = (state.flags & REPLAY_BLOCK_TRIGGERED) != 0;
+        block.falling = (state.flags & REPLAY_BLOCK_FALLING) != 0;
+        block.destroyed = (state.flags & REPLAY_BLOCK_DESTROYED) != 0;
+        block.carriedFlags = state.carriedFlags;
+    }
+}
+
+uint64_t ReplayRunner_powerupsLeft(const ReplayRunner& runner) {
+    // Play only ever removes powerups, keeping the order of the rest: the list left is a subsequence.
+    const LevelModel& level = *runner.level;
+    uint64_t left = 0;
+    uint32_t index = 0;
+    for (size_t start = 0; start < runner.startPowerups.size() && index < level.powerupCount; start++) {
+        if (runner.startPowerups[start] == level.powerups[index]) {
+            left |= uint64_t{1} << start;
+            index++;
+        }
+    }
+    return left;
+}
+
+void ReplayRunner_restorePowerups(ReplayRunner& runner, uint64_t powerupsLeft) {
+    LevelModel& level = *runner.level;
+    level.powerupCount = 0;
+    for (size_t start = 0; start < runner.startPowerups.size(); start++) {
+        if ((powerupsLeft >> start) & 1u) {
+            level.powerups[level.powerupCount++] = runner.startPowerups[start];
+        }
+    }
+}
+
+void ReplayRunner_save(const ReplayRunner& runner, ReplayRunnerState& state) {
+    ReplayRunner_savePlayer(runner, state.player);
+    state.blocks.resize(runner.changingSlots.size());
+    ReplayRunner_saveBlocks(runner, state.blocks.data());
+    state.powerupsLeft = ReplayRunner_powerupsLeft(runner);
+    state.waterLevel = runner.level->waterLevel;
+    state.waterTileRow = runner.level->waterTileRow;
+    state.tickCount = runner.tickCount;
+    state.started = runner.started;
+    state.outcome = runner.outcome;
+}
+
+void ReplayRunner_restore(ReplayRunner& runner, const ReplayRunnerState& state) {
+    ReplayRunner_restorePlayer(runner, state.player);
+    ReplayRunner_restoreBlocks(runner, state.blocks.data());
+    ReplayRunner_restorePowerups(runner, state.powerupsLeft);
+    runner.level->waterLevel = state.waterLevel;
+    runner.level->waterTileRow = state.waterTileRow;
+    runner.tickCount = state.tickCount;
+    runner.started = state.started;
+    runner.outcome = state.outcome;
 }
 
 bool ReplayRunner_step(ReplayRunner& runner) {
@@ -183,7 +349,8 @@ bool ReplayRunner_step(ReplayRunner& runner) {
     if (!runner.started) {
         return false;
     }
-    const PlayerStepOutcome outcome = LevelPlay_step(*runner.player, runner.tickCount);
+    const PlayerStepOutcome outcome = runner.emptiesPool ? LevelPlay_step(*runner.player, runner.tickCount)
+                                                         : PlayerModel_step(*runner.player, runner.tickCount);
     switch (outcome) {
     case PLAYER_STEP_OUTCOME_TOP_REACHED:
         runner.outcome = REPLAY_OUTCOME_TOP;

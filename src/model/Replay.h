@@ -69,6 +69,12 @@ struct ReplayRunner : VarnObject {
     int32_t tickCount = 0; // player steps run so far
     bool started = false;  // the first press has come
     ReplayOutcome outcome = REPLAY_OUTCOME_NONE;
+    // The slots whose blocks a step can move, change or empty, ascending: what a saved state holds.
+    std::vector<int16_t> changingSlots;
+    std::vector<Powerup> startPowerups; // the level's powerups before play, for saved states
+    // Steps empty the auto-free pool after them, as the gameplay screen's do. A run in a thread of its own
+    // turns it off: its simulation adds nothing to the pool, and the pool belongs to the main thread.
+    bool emptiesPool = true;
 };
 
 // A copy of level with a new player at its start, standing on the block below the start tile when that is
@@ -77,6 +83,77 @@ std::unique_ptr<ReplayRunner> ReplayRunner_create(const LevelModel& level, const
 // Applies the events due now and, once play has started, runs one player step (emptying the auto-free
 // pool after it). Answers false when no step ran: the run is over, or play never started.
 bool ReplayRunner_step(ReplayRunner& runner);
+
+// Applies one press or release now, as an event due at this step would be.
+void ReplayRunner_apply(ReplayRunner& runner, bool press, ReplayAction action);
+
+// The changing part of one block slot.
+struct ReplayBlockState {
+    float x = 0.0f;
+    float y = 0.0f;
+    int32_t countdown = 0;
+    int16_t velocityY = 0;
+    int8_t type = 0;
+    int8_t direction = 0;
+    uint8_t flags = 0; // REPLAY_BLOCK_ON, _TRIGGERED, _FALLING, _DESTROYED
+    uint8_t carriedFlags = 0;
+};
+enum ReplayBlockFlags : uint8_t {
+    REPLAY_BLOCK_ON = 1,
+    REPLAY_BLOCK_TRIGGERED = 2,
+    REPLAY_BLOCK_FALLING = 4,
+    REPLAY_BLOCK_DESTROYED = 8,
+};
+
+// The player between two steps. The touched blocks are left out: a step starts by forgetting them.
+struct ReplayPlayerState {
+    float x = 0.0f;
+    float y = 0.0f;
+    float velocityX = 0.0f;
+    float velocityY = 0.0f;
+    int64_t breath = 0;
+    int64_t score = 0;
+    int64_t animationCounter = 0;
+    int32_t tileX = 0;
+    int32_t tileY = 0;
+    int32_t fade = 0;
+    int16_t standingSlot = -1; // -1: standing on nothing
+    int16_t keys = 0;
+    int16_t lives = 0;
+    uint16_t levelPoints = 0;
+    int8_t climbIntent = 0;
+    int8_t jumpBuffer = 0;
+    uint8_t animationState = 0;
+    bool inWater = false;
+    bool onLadder = false;
+    bool fadeRising = false;
+};
+
+// Everything a step can change in a run, so that a search can go back to an earlier point: the player,
+// the changing block slots (in the order of changingSlots), which of the level's first 64 powerups are
+// still there, the water and the step count. The replay and its next event are not part of it.
+struct ReplayRunnerState {
+    ReplayPlayerState player;
+    std::vector<ReplayBlockState> blocks;
+    uint64_t powerupsLeft = 0; // bit i: the starting level's powerup i is still there
+    float waterLevel = 0.0f;
+    int32_t waterTileRow = 0;
+    int32_t tickCount = 0;
+    bool started = false;
+    ReplayOutcome outcome = REPLAY_OUTCOME_NONE;
+};
+
+// Saves the run's state; restore puts a state saved from the same runner back, exactly as it was.
+void ReplayRunner_save(const ReplayRunner& runner, ReplayRunnerState& state);
+void ReplayRunner_restore(ReplayRunner& runner, const ReplayRunnerState& state);
+// The same for one part, for searches that keep their states packed.
+void ReplayRunner_savePlayer(const ReplayRunner& runner, ReplayPlayerState& player);
+void ReplayRunner_restorePlayer(ReplayRunner& runner, const ReplayPlayerState& player);
+void ReplayRunner_saveBlocks(const ReplayRunner& runner, ReplayBlockState* blocks);
+void ReplayRunner_restoreBlocks(ReplayRunner& runner, const ReplayBlockState* blocks);
+// Which of the starting level's powerups are left, and putting them back.
+uint64_t ReplayRunner_powerupsLeft(const ReplayRunner& runner);
+void ReplayRunner_restorePowerups(ReplayRunner& runner, uint64_t powerupsLeft);
 
 struct ReplayResult {
     ReplayOutcome outcome = REPLAY_OUTCOME_NONE;

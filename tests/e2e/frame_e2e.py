@@ -73,12 +73,13 @@ def wait_until(predicate, timeout, what):
 
 
 class Display:
-    """An Xvfb server with openbox on the first free display number from 150."""
+    """An Xvfb server with openbox on the first free display number from 150 (or from FS_E2E_DISPLAY)."""
 
     def __init__(self):
         self.xvfb = None
         self.wm = None
-        for number in range(150, 250):
+        first = int(os.environ.get("FS_E2E_DISPLAY", "150"))
+        for number in range(first, first + 100):
             if os.path.exists("/tmp/.X11-unix/X%d" % number) or os.path.exists("/tmp/.X%d-lock" % number):
                 continue
             self.name = ":%d" % number

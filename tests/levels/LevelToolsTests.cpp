@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -169,8 +170,112 @@ TEST_F(LevelTools, VerifyProvesEveryLevelAndNamesTheOneThatFails) {
 
     result = run("levels stats " + levels);
     EXPECT_EQ(result.status, 1) << result.output;
-    EXPECT_NE(result.output.find("demo            0  first"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("demo            1  first"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("SXMwPL"), std::string::npos) << result.output;
+}
+
+// The fields of the stats line of one level, split at blanks.
+std::vector<std::string> statsFields(const std::string& output, const std::string& level) {
+    const size_t start = output.find(" " + level + " ");
+    std::vector<std::string> fields;
+    if (start == std::string::npos) {
+        return fields;
+    }
+    const std::string line = output.substr(start, output.find('\n', start) - start);
+    size_t position = 0;
+    while (position < line.size()) {
+        const size_t begin = line.find_first_not_of(' ', position);
+        if (begin == std::string::npos) {
+            break;
+        }
+        const size_t end = line.find(' ', begin);
+        fields.push_back(line.substr(begin, end - begin));
+        position = end == std::string::npos ? line.size() : end;
+    }
+    return fields;
+}
+
+TEST_F(LevelTools, StatsMeasureWaitingAndPlotEverySet) {
+    // The first level's proof stands still for 300 steps before its jump; the second's jumps at once.
+    write(levels + "/demo/first.replay", "0 +left\n0 -left\n300 +jump\n");
+    write(levels + "/demo/second.level", "water 50 0\ngrid\n" + gridWith({"", "@", "#X"}));
+    const ToolRun result = run("levels stats " + levels + " --plot " + folder + "/curve.png");
+    ASSERT_EQ(result.status, 0) << result.output;
+    // level steps spare catch water idle ride wait haz near count kinds prec diff ...
+    const std::vector<std::string> waiting = statsFields(result.output, "first");
+    const std::vector<std::string> quick = statsFields(result.output, "second");
+    ASSERT_GE(waiting.size(), 14u) << result.output;
+    ASSERT_GE(quick.size(), 14u) << result.output;
+    const int32_t steps = std::stoi(waiting[1]);
+    EXPECT_GT(steps, 300);
+    // Standing still until the jump, which leaves the ground a step after its press.
+    EXPECT_NEAR(std::stoi(waiting[7]), 300, 1) << "the longest wait";
+    EXPECT_NEAR(std::stoi(waiting[5]), 30000.0 / steps, 1.0) << result.output;
+    EXPECT_EQ(waiting[6], "0%");
+    EXPECT_LE(std::stoi(quick[7]), 1) << result.output;
+    // The first level holds a deadly block and fire far from the path; the second a deadly block beside
+    // its start.
+    EXPECT_EQ(waiting[8], "2");
+    EXPECT_EQ(waiting[9], "0");
+    EXPECT_EQ(quick[8], "1");
+    EXPECT_GT(std::stoi(quick[9]), 0) << "steps near it";
+    EXPECT_EQ(waiting[10], "18") << "every kind but stone and ladder";
+    EXPECT_EQ(quick[10], "1");
+    EXPECT_GT(std::stod(waiting[13]), std::stod(quick[13])) << "difficulty";
+    EXPECT_NE(result.output.find("demo          median spare"), std::string::npos) << result.output;
+
+    const std::unique_ptr<BitmapImage> picture =
+        PNGImageIO_loadPNGFile((folder + "/curve.png").c_str(), PIXEL_FORMAT_RGBA, false);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 900u);
+    EXPECT_EQ(picture->height, 400u) << "one panel for the one set";
+    // The difficulty curve's red is drawn.
+    bool red = false;
+    for (uint32_t y = 0; y < picture->height && !red; y++) {
+        for (uint32_t x = 0; x < picture->width && !red; x++) {
+            const uint8_t* pixel = picture->pixels + y * picture->bytesPerRow + 4 * x;
+            red = pixel[0] == 200 && pixel[1] == 40 && pixel[2] == 40;
+        }
+    }
+    EXPECT_TRUE(red);
+    EXPECT_NE(run("levels stats " + levels + " --plot " + folder + "/no/such/folder/curve.png").status, 0);
+}
+
+TEST_F(LevelTools, TrapsFindsAPlayerLeftAliveWithNoWayOut) {
+    // A room at the bottom left whose only door is a blue sponge, open while the draining water still
+    // covers it; the ladder beyond climbs out of the top. The proof walks straight through.
+    std::vector<std::string> rows(29, "......#.H");
+    rows[27] = "......b.H";
+    rows[28] = "..@...b.H";
+    const std::string proof = "0 +right\n80 +up\n";
+    struct Case {
+        std::string name;
+        std::string water;
+        std::string bottom; // the bottom row
+        bool trapped;
+    };
+    const std::vector<Case> cases = {
+        {"draining", "water 60 -0.2", std::string(32, '#'), true},
+        // Rising water drowns whoever is shut in.
+        {"rising", "water 60 0.2", std::string(32, '#'), false},
+        // A hole in the room's floor lets a late player fall out of the level.
+        {"drain hole", "water 60 -0.2", ".." + std::string(30, '#'), false},
+    };
+    for (const Case& testCase : cases) {
+        std::string grid = gridWith(rows);
+        grid.replace(grid.size() - 33, 32, testCase.bottom);
+        write(levels + "/demo/first.level", testCase.water + "\ngrid\n" + grid);
+        write(levels + "/demo/first.replay", proof);
+        ASSERT_EQ(run("levels build " + levels + " " + folder).status, 0) << testCase.name;
+        ASSERT_EQ(run("levels verify " + levels + " " + folder).status, 0) << testCase.name;
+        const ToolRun result = run("levels traps " + levels);
+        EXPECT_EQ(result.status, testCase.trapped ? 1 : 0) << testCase.name << ": " << result.output;
+        EXPECT_EQ(result.output.find("TRAP demo 1 first: stopping") != std::string::npos, testCase.trapped)
+            << testCase.name << ": " << result.output;
+        EXPECT_NE(result.output.find(testCase.trapped ? "2 checked, 1 trapped" : "2 checked, 0 trapped"),
+                  std::string::npos)
+            << testCase.name << ": " << result.output;
+    }
 }
 
 TEST_F(LevelTools, SolverAndScriptWriteReplaysThatReachTheTop) {
@@ -214,9 +319,9 @@ TEST_F(LevelTools, SolverAndScriptWriteReplaysThatReachTheTop) {
 
 TEST_F(LevelTools, RenderDrawsBlocksWhereTheSpriteSheetHasThem) {
     const std::string sheetPath = resources() + "/sprites.png";
-    if (!std::filesystem::exists(sheetPath)) {
-        GTEST_SKIP() << "no " << sheetPath;
-    }
+    // The build makes the resources before this test (tests/levels/CMakeLists.txt); a missing sheet is a
+    // fault of the build, not a reason to pass.
+    ASSERT_TRUE(std::filesystem::exists(sheetPath)) << "no " << sheetPath;
     ASSERT_EQ(run("levels build " + levels + " " + folder).status, 0);
     const std::string set = folder + "/demo.lvl";
     ToolRun result = run("render " + set + " 0 " + folder + "/level.png --resources " + resources());

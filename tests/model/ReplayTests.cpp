@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #include "PhysicsTestSupport.h"
+#include "audio/AudioManager.h"
 #include "framework/FileUtilities.h"
+#include "model/LevelFileIO.h"
+#include "model/SoundSink.h"
 
 using namespace physics_test;
 
@@ -159,6 +164,93 @@ TEST(Replay, RunsAreDeterministic) {
         ASSERT_EQ(first.steps[index].sounds, second.steps[index].sounds) << index;
     }
     EXPECT_TRUE(first.level() == second.level());
+}
+
+// A run that goes back to a saved state and plays on ends exactly as the run that never went back: the
+// player, every block, the powerups and the water. The levels are the tutorial's, each with a kind of
+// block that changes (crumbling, falling, keys and locks, switches, sponges, boulders, ice, lifts, phasing).
+TEST(Replay, RestoringASavedStatePlaysOnExactlyAsBefore) {
+    const char* source = std::getenv("FS_SOURCE_DIR");
+    const char* build = std::getenv("FS_BUILD_DIR");
+    ASSERT_TRUE(source != nullptr && build != nullptr);
+    const std::string tutorial = std::string(build) + "/Resources/tutorial.lvl";
+    const std::unique_ptr<LevelSetModel> set = LevelFileIO_createLevelSetFromFile(tutorial.c_str(), nullptr);
+    if (!set) {
+        GTEST_SKIP() << "no " << tutorial;
+    }
+    const struct {
+        uint32_t index;
+        const char* name;
+    } cases[] = {{3, "04-crumbling"},         {4, "05-falling"},  {5, "06-keys-and-locks"},
+                 {6, "07-switches"},          {10, "11-sponges"}, {11, "12-boulders"},
+                 {12, "13-floating-and-ice"}, {13, "14-moving"},  {14, "15-phasing"}};
+    for (const auto& c : cases) {
+        Replay replay;
+        std::string error;
+        const std::string path = std::string(source) + "/assets/levels/tutorial/" + c.name + ".replay";
+        ASSERT_TRUE(Replay_readFile(path.c_str(), replay, error)) << error;
+        const std::unique_ptr<LevelModel> level = LevelSetModel_copyLevelAtIndex(*set, c.index);
+        const std::unique_ptr<ReplayRunner> runner = ReplayRunner_create(*level, replay);
+        const ReplayResult whole = ReplayRunner_run(*runner, REPLAY_DEFAULT_MAX_STEPS, nullptr, nullptr);
+        ASSERT_EQ(whole.outcome, REPLAY_OUTCOME_TOP) << c.name;
+        const std::unique_ptr<LevelModel> end = LevelModel_copy(*runner->level);
+        const float endX = runner->player->x;
+        const float endY = runner->player->y;
+
+        // Again, saving at a third of the way and going back to it from two thirds.
+        const std::unique_ptr<ReplayRunner> again = ReplayRunner_create(*level, replay);
+        ReplayRunnerState saved;
+        size_t savedEvent = 0;
+        while (again->tickCount < whole.steps * 2 / 3) {
+            ReplayRunner_step(*again);
+            if (again->tickCount == whole.steps / 3) {
+                ReplayRunner_save(*again, saved);
+                savedEvent = again->nextEvent;
+            }
+        }
+        ReplayRunner_restore(*again, saved);
+        again->nextEvent = savedEvent;
+        const ReplayResult resumed = ReplayRunner_run(*again, REPLAY_DEFAULT_MAX_STEPS, nullptr, nullptr);
+        EXPECT_EQ(resumed.outcome, REPLAY_OUTCOME_TOP) << c.name;
+        EXPECT_EQ(resumed.steps, whole.steps) << c.name;
+        EXPECT_EQ(resumed.levelPoints, whole.levelPoints) << c.name;
+        EXPECT_EQ(again->player->x, endX) << c.name;
+        EXPECT_EQ(again->player->y, endY) << c.name;
+        EXPECT_TRUE(*again->level == *end) << c.name;
+    }
+}
+
+// Sounds go to the sink of the thread that runs the simulation: a recording sink in one thread hears that
+// thread's run and nothing reaches the audio manager, while the main thread still plays through it.
+TEST(Replay, EachThreadHearsItsOwnSimulation) {
+    auto level = makeLevel(2, 28);
+    setWater(*level, -100.0f, 0.0f);
+    place(*level, 4, 29, BLOCK_TYPE_TRAMPOLINE);
+    Replay replay;
+    std::string error;
+    ASSERT_TRUE(Replay_parse("0 +right\n", replay, error));
+    AudioManager_clearPlayedSounds();
+    std::vector<std::string> heard;
+    std::thread other([&] {
+        const SoundSinkScope scope{SoundSink{[](void* context, const char* name) {
+                                                 static_cast<std::vector<std::string>*>(context)->push_back(
+                                                     name);
+                                             },
+                                             &heard}};
+        const std::unique_ptr<ReplayRunner> runner = ReplayRunner_create(*level, replay);
+        runner->emptiesPool = false;
+        ReplayRunner_run(*runner, 60, nullptr, nullptr);
+    });
+    other.join();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard[0], "trampoline");
+    EXPECT_TRUE(AudioManager_playedSounds().empty());
+
+    const std::unique_ptr<ReplayRunner> runner = ReplayRunner_create(*level, replay);
+    ReplayRunner_run(*runner, 60, nullptr, nullptr);
+    ASSERT_FALSE(AudioManager_playedSounds().empty());
+    EXPECT_EQ(AudioManager_playedSounds()[0], "trampoline");
+    AudioManager_clearPlayedSounds();
 }
 
 } // namespace

@@ -1,0 +1,154 @@
+// The editor's four questions: a veil over the screen, the question, and its options line.
+#include "editor/LevelEditorScreenInternal.h"
+
+#include "model/LevelSetModel.h"
+#include "platform/Shell.h"
+#include "session/GameSession.h"
+#include "ui/StreamDraw.h"
+
+namespace {
+
+constexpr float CONFIRMATION_Y = 240.0f;
+constexpr float CONFIRMATION_OPTIONS_HEIGHT = 32.0f;
+
+const char* const confirmationQuestions[] = {
+    "", "Save changes?", "Save changes before quitting?", "Revert to last save?", "Delete level from set?",
+};
+
+uint32_t optionCount(const LevelEditorScreen& screen) {
+    return screen.confirmation == LEVEL_EDITOR_CONFIRMATION_SAVE ||
+                   screen.confirmation == LEVEL_EDITOR_CONFIRMATION_SAVE_AND_QUIT
+               ? 3
+               : 2;
+}
+
+// The options line of the open confirmation, piece by piece: "YES", " | ", "NO" (, " | ", "CANCEL"),
+// centred on the canvas as one measured line.
+struct ConfirmationPiece {
+    const char* text;
+    float x;
+    float width;
+    int32_t choice; // -1 for a separator
+};
+
+int32_t confirmationPieces(const LevelEditorScreen& screen, ConfirmationPiece (&pieces)[5]) {
+    const bool threeOptions = optionCount(screen) == 3;
+    const char* line = threeOptions ? "YES | NO | CANCEL" : "YES | NO";
+    const ConfirmationPiece all[5] = {{"YES", 0, 0, LEVEL_EDITOR_CHOICE_YES},
+                                      {" | ", 0, 0, -1},
+                                      {"NO", 0, 0, LEVEL_EDITOR_CHOICE_NO},
+                                      {" | ", 0, 0, -1},
+                                      {"CANCEL", 0, 0, LEVEL_EDITOR_CHOICE_CANCEL}};
+    const int32_t count = threeOptions ? 5 : 3;
+    float x = 320.0f - LevelEditorScreen_textWidth(screen, line, MENU_EM_ITEM) / 2.0f;
+    for (int32_t i = 0; i < count; i++) {
+        pieces[i] = all[i];
+        pieces[i].x = x;
+        pieces[i].width = LevelEditorScreen_textWidth(screen, all[i].text, MENU_EM_ITEM);
+        x += pieces[i].width;
+    }
+    return count;
+}
+
+void deleteCurrentLevel(LevelEditorScreen& screen) {
+    if (screen.editedLevelSet == nullptr || screen.editedLevelSet->levelCount <= 1) {
+        return;
+    }
+    LevelEditorScreen_clearInspectorUnlessTemplate(screen);
+    LevelSetModel_deleteLevelAtIndex(*screen.editedLevelSet, screen.currentLevelIndex);
+    screen.gameSession->unsavedEditorChanges = true;
+    if (screen.currentLevelIndex >= screen.editedLevelSet->levelCount) {
+        screen.currentLevelIndex--;
+    }
+    LevelEditorMenu_applyEnablingRule(screen);
+}
+
+} // namespace
+
+void LevelEditorConfirmation_open(LevelEditorScreen& screen, uint32_t confirmation, uint32_t choice) {
+    screen.confirmation = confirmation;
+    screen.confirmationChoice = choice;
+    Shell_redisplay();
+}
+
+void LevelEditorConfirmation_choose(LevelEditorScreen& screen, uint32_t choice) {
+    GameSession& session = *screen.gameSession;
+    const uint32_t confirmation = screen.confirmation;
+    screen.confirmation = LEVEL_EDITOR_CONFIRMATION_NONE;
+    Shell_redisplay();
+    switch (confirmation) {
+    case LEVEL_EDITOR_CONFIRMATION_SAVE:
+        if (choice == LEVEL_EDITOR_CHOICE_YES) {
+            if (LevelEditorMenu_save(screen)) {
+                LevelEditorScreen_transition(screen, "back");
+            }
+        } else if (choice == LEVEL_EDITOR_CHOICE_NO) {
+            session.unsavedEditorChanges = false; // the copy is dropped
+            screen.saveFailed = false;
+            LevelEditorScreen_transition(screen, "back");
+        }
+        break;
+    case LEVEL_EDITOR_CONFIRMATION_SAVE_AND_QUIT:
+        if (choice == LEVEL_EDITOR_CHOICE_YES) {
+            if (LevelEditorMenu_save(screen)) {
+                LevelEditorScreen_exitProgram(0);
+            }
+        } else if (choice == LEVEL_EDITOR_CHOICE_NO) {
+            LevelEditorScreen_exitProgram(0);
+        }
+        break;
+    case LEVEL_EDITOR_CONFIRMATION_REVERT:
+        if (choice == LEVEL_EDITOR_CHOICE_YES) {
+            LevelEditorMenu_revert(screen);
+        }
+        break;
+    case LEVEL_EDITOR_CONFIRMATION_DELETE_LEVEL:
+        if (choice == LEVEL_EDITOR_CHOICE_YES) {
+            deleteCurrentLevel(screen);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void LevelEditorConfirmation_step(LevelEditorScreen& screen, bool forward) {
+    const uint32_t count = optionCount(screen);
+    screen.confirmationChoice = (screen.confirmationChoice + (forward ? 1 : count - 1)) % count;
+    Shell_redisplay();
+}
+
+bool LevelEditorConfirmation_press(LevelEditorScreen& screen, const MouseEventData& mouse) {
+    if (mouse.y < CONFIRMATION_Y || mouse.y > CONFIRMATION_Y + CONFIRMATION_OPTIONS_HEIGHT) {
+        return true;
+    }
+    ConfirmationPiece pieces[5];
+    const int32_t count = confirmationPieces(screen, pieces);
+    for (int32_t i = 0; i < count; i++) {
+        if (pieces[i].choice >= 0 && mouse.x >= pieces[i].x && mouse.x < pieces[i].x + pieces[i].width) {
+            LevelEditorConfirmation_choose(screen, static_cast<uint32_t>(pieces[i].choice));
+            break;
+        }
+    }
+    return true;
+}
+
+void LevelEditorConfirmation_addText(LevelEditorScreen& screen, StreamDrawPass& pass) {
+    if (screen.confirmation == LEVEL_EDITOR_CONFIRMATION_NONE ||
+        screen.confirmation > LEVEL_EDITOR_CONFIRMATION_DELETE_LEVEL) {
+        return;
+    }
+    // The veil over everything drawn so far, then the question and its options on top.
+    StreamDraw_setTexture(pass, 0);
+    StreamDraw_addQuad(pass, 0.0f, 0.0f, LEVEL_EDITOR_CANVAS_WIDTH, LEVEL_EDITOR_CANVAS_HEIGHT, 0.0f, 0.0f,
+                       0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.75f);
+    LevelEditorScreen_addText(screen, pass, confirmationQuestions[screen.confirmation], MENU_EM_ITEM, 320.0f,
+                              CONFIRMATION_Y, 0.5f, 0.0f, MENU_COLOUR_TEXT);
+    ConfirmationPiece pieces[5];
+    const int32_t count = confirmationPieces(screen, pieces);
+    for (int32_t i = 0; i < count; i++) {
+        const bool highlighted = pieces[i].choice == static_cast<int32_t>(screen.confirmationChoice);
+        LevelEditorScreen_addText(screen, pass, pieces[i].text, MENU_EM_ITEM, pieces[i].x, CONFIRMATION_Y,
+                                  0.0f, 1.0f, highlighted ? MENU_COLOUR_HIGHLIGHT : MENU_COLOUR_TEXT);
+    }
+}

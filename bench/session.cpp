@@ -3,7 +3,8 @@
 // library preloaded. The game runs with a fresh HOME, so with its default preferences (vertical sync off
 // in a window). Rounds alternate floor and game; the table shows the best figure of each measure over
 // the rounds, because the machine is shared and slower rounds mostly measure other load.
-//   bench_session [rounds]       (default 3)
+//   bench_session [rounds [game]]   (default 3 rounds of the game built beside it; another build of the
+//                                   game, started from this build's folder, compares two builds)
 #include "SwapLog.h"
 
 #include <fcntl.h>
@@ -29,6 +30,7 @@ namespace {
 
 constexpr double SETTLE_SECONDS = 1.5;
 constexpr double MEASURE_SECONDS = 4.0;
+constexpr int STARTUP_ROUNDS_PER_ROUND = 4;
 
 double now() {
     struct timespec time;
@@ -134,7 +136,8 @@ void stop(Running& running) {
     }
 }
 
-// Milliseconds from the spawn to the end of the first swap, or a negative number after 30 s.
+// Milliseconds from the spawn to the end of the first swap, or a negative number after 30 s (then the
+// best figures ignore it).
 double startUp(const Running& running) {
     for (double waited = 0.0; waited < 30.0; waited += 0.002) {
         int64_t first = running.log->firstSwapNanoseconds.load();
@@ -173,10 +176,14 @@ struct Best {
     Rate play{0.0, 1e30};
 };
 
-void keep(Best& best, double startUpMilliseconds, const Rate& menu, const Rate* play) {
-    if (startUpMilliseconds >= 0.0) {
+void keepStartUp(Best& best, double startUpMilliseconds) {
+    if (startUpMilliseconds > 0.0) {
         best.startUp = std::min(best.startUp, startUpMilliseconds);
     }
+}
+
+void keep(Best& best, double startUpMilliseconds, const Rate& menu, const Rate* play) {
+    keepStartUp(best, startUpMilliseconds);
     best.menu.framesPerSecond = std::max(best.menu.framesPerSecond, menu.framesPerSecond);
     best.menu.cpuMillisecondsPerFrame =
         std::min(best.menu.cpuMillisecondsPerFrame, menu.cpuMillisecondsPerFrame);
@@ -205,8 +212,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const std::string gameProgram = argc > 2 ? argv[2] : FS_BENCH_GAME;
     Best game;
     Best floor;
+    // Start-up alone is quick to measure and the noisiest figure: more rounds of it.
+    for (int round = 0; round < rounds * STARTUP_ROUNDS_PER_ROUND; round++) {
+        Running floorRun = start(FS_BENCH_FLOOR, ".", FS_BENCH_SWAPCOUNT);
+        keepStartUp(floor, startUp(floorRun));
+        stop(floorRun);
+        Running gameRun = start(gameProgram, FS_BENCH_GAME_FOLDER, FS_BENCH_SWAPCOUNT);
+        keepStartUp(game, startUp(gameRun));
+        stop(gameRun);
+    }
     for (int round = 0; round < rounds; round++) {
         Running floorRun = start(FS_BENCH_FLOOR, ".", FS_BENCH_SWAPCOUNT);
         double floorStart = startUp(floorRun);
@@ -214,7 +231,7 @@ int main(int argc, char** argv) {
         stop(floorRun);
         keep(floor, floorStart, floorRate, &floorRate);
 
-        Running gameRun = start(FS_BENCH_GAME, FS_BENCH_GAME_FOLDER, FS_BENCH_SWAPCOUNT);
+        Running gameRun = start(gameProgram, FS_BENCH_GAME_FOLDER, FS_BENCH_SWAPCOUNT);
         double gameStart = startUp(gameRun);
         Rate menu = measure(gameRun);
         startPlaying(gameRun);

@@ -1,13 +1,14 @@
 # Sourced by ./play and ./test: installs the Debian packages that are missing (as root), or names them.
 
 FS_GAME_PACKAGES="build-essential cmake ninja-build pkg-config ccache libx11-dev libgl-dev libglew-dev
-libgtk-3-dev libxtst-dev portaudio19-dev libvorbis-dev libogg-dev libpng-dev zlib1g-dev libgl1-mesa-dri"
+libgtk-3-dev libxtst-dev libxrandr-dev portaudio19-dev libvorbis-dev libogg-dev libpng-dev zlib1g-dev libgl1-mesa-dri"
 FS_TEST_PACKAGES="$FS_GAME_PACKAGES libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
 clang-format xvfb openbox xdotool imagemagick x11-apps x11-utils mesa-utils locales python3
 pulseaudio pulseaudio-utils libasound2-plugins"
 
-# The checks of the desktop entry, the metadata and the manual page, and the Debian package (shlibdeps).
-FS_TEST_PACKAGES="$FS_TEST_PACKAGES desktop-file-utils appstream file dpkg-dev groff-base"
+# The checks of the desktop entry, the metadata and the manual page, and the Debian package (shlibdeps,
+# lintian).
+FS_TEST_PACKAGES="$FS_TEST_PACKAGES desktop-file-utils appstream file dpkg-dev groff-base lintian"
 
 fs_install_deps() {
     local wanted missing=()

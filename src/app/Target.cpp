@@ -1,5 +1,6 @@
 #include "app/Target.h"
 
+#include "app/TargetAddress.h"
 #include "app/TargetLayout.h"
 #include "app/TestPatternScreen.h"
 #include "audio/AudioManager.h"
@@ -10,6 +11,7 @@
 #include "menus/AboutScreen.h"
 #include "menus/ControlsScreen.h"
 #include "menus/MainMenuScreen.h"
+#include "menus/LevelSelectScreen.h"
 #include "menus/ManageLevelsScreen.h"
 #include "menus/SettingsScreen.h"
 #include "platform/KeyCodes.h"
@@ -104,9 +106,11 @@ void gamepadAxisMoved(GamepadDevice* device, unsigned int axisID, float value, f
     dispatch("gamepad_axis_move", &data);
 }
 
-void pollGamepads(unsigned int, void*) {
+// The frame's 1/60 s timer: gamepads, and the audio manager once its start-up thread is done.
+void frameTimer(unsigned int, void*) {
     Gamepad_detectDevices();
     Gamepad_processEvents();
+    AudioManager_finishStartUp(false);
 }
 
 void createCanvas(bool useFramebufferWhenAvailable) {
@@ -151,14 +155,19 @@ std::unique_ptr<Screen> createScreen(TargetScreenIndex index, GameSession* sessi
         return SettingsScreen_create(session);
     case TARGET_SCREEN_CONTROLS:
         return ControlsScreen_create(session);
-    case TARGET_SCREEN_ABOUT:
-        return AboutScreen_create(session);
+    case TARGET_SCREEN_ABOUT: {
+        std::unique_ptr<AboutScreen> about = AboutScreen_create(session);
+        about->websiteAddress = Target_websiteAddress();
+        return about;
+    }
     case TARGET_SCREEN_GAMEPLAY:
         return GameplayScreen_create(*session);
     case TARGET_SCREEN_LEVEL_EDITOR:
         return LevelEditorScreen_create(*session);
     case TARGET_SCREEN_LEVEL_SET_MANAGEMENT:
         return ManageLevelsScreen_create(*session);
+    case TARGET_SCREEN_LEVEL_SELECT:
+        return LevelSelectScreen_create(session);
     default:
         return TestPatternScreen_create(index, session);
     }
@@ -255,6 +264,10 @@ void Target_addRoster(ScreenManager& manager, Screen* const (&roster)[TARGET_SCR
         {"back", TARGET_SCREEN_LEVEL_SET_MANAGEMENT, TARGET_SCREEN_MAIN_MENU},
         {"back", TARGET_SCREEN_LEVEL_EDITOR, TARGET_SCREEN_LEVEL_SET_MANAGEMENT},
         {"test_level", TARGET_SCREEN_LEVEL_EDITOR, TARGET_SCREEN_GAMEPLAY},
+        // A set with progress opens the level select, which starts play at the chosen level.
+        {"choose_level", TARGET_SCREEN_MAIN_MENU, TARGET_SCREEN_LEVEL_SELECT},
+        {"start_game", TARGET_SCREEN_LEVEL_SELECT, TARGET_SCREEN_GAMEPLAY},
+        {"back", TARGET_SCREEN_LEVEL_SELECT, TARGET_SCREEN_MAIN_MENU},
     };
     for (const Transition& transition : transitions) {
         ScreenManager_addTransition(manager, roster[transition.from], roster[transition.to], transition.name);
@@ -292,7 +305,8 @@ void Target_init(int, const char**) {
     for (const auto& resource : preloadedResources) {
         session.resourceManager->referenceResource(resource.type, resource.name);
     }
-    AudioManager_globalInit(*session.resourceManager, *session.preferences);
+    // Decoding the effects and probing the sound devices take longer than drawing the first frame.
+    AudioManager_beginStartUp(*session.resourceManager, *session.preferences);
 
     Gamepad_init();
     Gamepad_deviceAttachFunc(gamepadAttached, nullptr);
@@ -300,7 +314,7 @@ void Target_init(int, const char**) {
     Gamepad_buttonDownFunc(gamepadButtonDown, nullptr);
     Gamepad_buttonUpFunc(gamepadButtonUp, nullptr);
     Gamepad_axisMoveFunc(gamepadAxisMoved, nullptr);
-    Shell_setTimer(GAMEPAD_POLL_INTERVAL, true, pollGamepads, nullptr);
+    Shell_setTimer(GAMEPAD_POLL_INTERVAL, true, frameTimer, nullptr);
 
     Target_initFrame(true);
     Shell_mainLoop();

@@ -1,6 +1,7 @@
 #include "audio/AudioManager.h"
 
 #include "audio/PCMAudio.h"
+#include "audio/VorbisAudioIO.h"
 #include "audio/VorbisAudioStream.h"
 #include "data/JSONNode.h"
 #include "data/Preferences.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -31,6 +33,21 @@ struct PlayingSound {
 struct LoadedSound {
     std::string fileName; // the "vorbis" resource name, for the release
     PCMAudio* sound = nullptr;
+    // Set when the start-up thread decoded the effect: the manager owns it and releases no resource.
+    std::unique_ptr<PCMAudio> owned;
+};
+
+// The work of the start-up thread. The main thread fills the inputs before the thread starts and reads
+// the outputs only after joining it; finished lets it ask without blocking.
+struct StartUpWork {
+    std::unique_ptr<JSONNode> soundList;
+    std::vector<std::string> fileNames; // one per member of soundList; empty where it is no string
+    const Preferences* preferences = nullptr;
+    bool openOutput = true;
+    std::vector<std::unique_ptr<PCMAudio>> decoded; // out: one per member, null where decoding failed
+    PaStream* stream = nullptr;                     // out
+    std::atomic<bool> finished{false};
+    std::thread thread;
 };
 
 constexpr size_t MUSIC_CHUNK_BYTES = AUDIO_MANAGER_MUSIC_CHUNK_FRAMES * AUDIO_MANAGER_CHANNEL_COUNT * 2;
@@ -53,6 +70,12 @@ std::atomic<bool> musicPlaying{false};
 std::atomic<bool> musicPaused{false};
 
 PaStream* stream = nullptr;
+
+std::unique_ptr<StartUpWork> startUp; // while a start-up thread's work has not been taken over
+// Read by the mixer, which may already run on a stream the start-up thread opened: silent while set.
+std::atomic<bool> startUpPending{false};
+// The music asked for while starting up (main thread).
+std::string pendingMusic;
 
 std::vector<std::string>& playedSounds() {
     static std::vector<std::string> record;
@@ -136,30 +159,25 @@ void silenceAudioLibraries() {
     }
 }
 
-} // namespace
-
-void AudioManager_loadSoundList(ResourceManager& manager, const Preferences& storedPreferences) {
-    AudioManager_unload();
-    resourceManager = &manager;
-    preferences = &storedPreferences;
-
+// "sounds.json" as an object, or nothing after its error line. For each member, the file it names, or
+// an empty name after the error line for a member that is no string.
+std::unique_ptr<JSONNode> readSoundList(std::vector<std::string>& fileNames) {
     JSONParserError error;
     std::unique_ptr<JSONNode> root = JSONParser_loadFile("sounds.json", &error);
     if (root == nullptr) {
         std::fprintf(stderr, "Error: Couldn't parse sounds.json: %s (%zu)\n",
                      error.description != nullptr ? error.description : "", error.charIndex);
-        return;
+        return nullptr;
     }
     if (root->type != JSON_TYPE_OBJECT) {
         std::fprintf(stderr, "Error: sounds.json malformed (expected JSON_TYPE_OBJECT, but got %d)\n",
                      static_cast<int>(root->type));
-        return;
+        return nullptr;
     }
-    soundList = std::move(root);
-    size_t count = soundList->value.count;
-    sounds.assign(count, LoadedSound());
+    size_t count = root->value.count;
+    fileNames.assign(count, std::string());
     for (size_t i = 0; i < count; i++) {
-        const JSONNode& member = soundList->subitems[i];
+        const JSONNode& member = root->subitems[i];
         if (member.type != JSON_TYPE_STRING) {
             std::fprintf(
                 stderr,
@@ -167,37 +185,82 @@ void AudioManager_loadSoundList(ResourceManager& manager, const Preferences& sto
                 static_cast<unsigned>(i), static_cast<int>(member.type));
             continue;
         }
-        const char* fileName = member.value.string.get();
-        PCMAudio* sound = ResourceManager_referenceResourceAs<PCMAudio>(manager, "vorbis", fileName);
-        if (sound == nullptr) {
-            std::fprintf(stderr, "Error: Couldn't load \"%s\" (sounds.json subitem %u)\n", fileName,
-                         static_cast<unsigned>(i));
+        fileNames[i] = member.value.string.get();
+    }
+    return root;
+}
+
+void reportUnloadedSound(const std::string& fileName, size_t index) {
+    std::fprintf(stderr, "Error: Couldn't load \"%s\" (sounds.json subitem %u)\n", fileName.c_str(),
+                 static_cast<unsigned>(index));
+}
+
+// PortAudio and the default output stream, started; nothing when there is no device.
+PaStream* openDefaultOutput() {
+    silenceAudioLibraries();
+    bool initialised = Pa_Initialize() == paNoError;
+    PaStream* opened = nullptr;
+    PaError error =
+        Pa_OpenDefaultStream(&opened, 0, static_cast<int>(AUDIO_MANAGER_CHANNEL_COUNT), paInt16,
+                             AUDIO_MANAGER_SAMPLE_RATE, paFramesPerBufferUnspecified, mixCallback, nullptr);
+    if (error != paNoError) {
+        std::fprintf(stderr, "Pa_OpenDefaultStream returned %d\n", error);
+        if (initialised) {
+            Pa_Terminate();
+        }
+        return nullptr;
+    }
+    error = Pa_StartStream(opened);
+    if (error != paNoError) {
+        std::fprintf(stderr, "Pa_StartStream returned %d\n", error);
+    }
+    return opened;
+}
+
+// The start-up thread: the slow part of starting (decoding every effect, probing the sound devices),
+// on data no other thread touches until it has finished.
+void runStartUp(StartUpWork* work) {
+    work->decoded.resize(work->fileNames.size());
+    for (size_t i = 0; i < work->fileNames.size(); i++) {
+        if (!work->fileNames[i].empty()) {
+            work->decoded[i] = VorbisAudioIO_loadOggVorbisFile(work->fileNames[i].c_str());
+        }
+    }
+    if (work->openOutput) {
+        work->stream = openDefaultOutput();
+    }
+    work->finished.store(true, std::memory_order_release);
+}
+
+} // namespace
+
+void AudioManager_loadSoundList(ResourceManager& manager, const Preferences& storedPreferences) {
+    AudioManager_unload();
+    resourceManager = &manager;
+    preferences = &storedPreferences;
+
+    std::vector<std::string> fileNames;
+    soundList = readSoundList(fileNames);
+    sounds.clear();
+    sounds.resize(fileNames.size());
+    for (size_t i = 0; i < fileNames.size(); i++) {
+        if (fileNames[i].empty()) {
             continue;
         }
-        sounds[i] = LoadedSound{fileName, sound};
+        PCMAudio* sound =
+            ResourceManager_referenceResourceAs<PCMAudio>(manager, "vorbis", fileNames[i].c_str());
+        if (sound == nullptr) {
+            reportUnloadedSound(fileNames[i], i);
+            continue;
+        }
+        sounds[i].fileName = fileNames[i];
+        sounds[i].sound = sound;
     }
 }
 
 void AudioManager_openOutput() {
-    if (stream != nullptr) {
-        return;
-    }
-    silenceAudioLibraries();
-    bool initialised = Pa_Initialize() == paNoError;
-    PaError error =
-        Pa_OpenDefaultStream(&stream, 0, static_cast<int>(AUDIO_MANAGER_CHANNEL_COUNT), paInt16,
-                             AUDIO_MANAGER_SAMPLE_RATE, paFramesPerBufferUnspecified, mixCallback, nullptr);
-    if (error != paNoError) {
-        std::fprintf(stderr, "Pa_OpenDefaultStream returned %d\n", error);
-        stream = nullptr;
-        if (initialised) {
-            Pa_Terminate();
-        }
-        return;
-    }
-    error = Pa_StartStream(stream);
-    if (error != paNoError) {
-        std::fprintf(stderr, "Pa_StartStream returned %d\n", error);
+    if (stream == nullptr) {
+        stream = openDefaultOutput();
     }
 }
 
@@ -206,7 +269,64 @@ void AudioManager_globalInit(ResourceManager& manager, const Preferences& stored
     AudioManager_openOutput();
 }
 
+void AudioManager_beginStartUp(ResourceManager& manager, const Preferences& storedPreferences,
+                               bool openOutput) {
+    AudioManager_unload();
+    resourceManager = &manager;
+    auto work = std::make_unique<StartUpWork>();
+    work->soundList = readSoundList(work->fileNames);
+    work->preferences = &storedPreferences;
+    work->openOutput = openOutput && stream == nullptr;
+    startUpPending.store(true, std::memory_order_release);
+    work->thread = std::thread(runStartUp, work.get());
+    startUp = std::move(work);
+}
+
+bool AudioManager_finishStartUp(bool wait) {
+    if (startUp == nullptr) {
+        return true;
+    }
+    if (!wait && !startUp->finished.load(std::memory_order_acquire)) {
+        return false;
+    }
+    startUp->thread.join();
+    std::unique_ptr<StartUpWork> work = std::move(startUp);
+    soundList = std::move(work->soundList);
+    sounds.clear();
+    sounds.resize(work->fileNames.size());
+    for (size_t i = 0; i < work->fileNames.size(); i++) {
+        if (work->fileNames[i].empty()) {
+            continue;
+        }
+        if (work->decoded[i] == nullptr) {
+            reportUnloadedSound(work->fileNames[i], i);
+            continue;
+        }
+        sounds[i].fileName = work->fileNames[i];
+        sounds[i].sound = work->decoded[i].get();
+        sounds[i].owned = std::move(work->decoded[i]);
+    }
+    if (work->stream != nullptr) {
+        stream = work->stream;
+    }
+    preferences = work->preferences;
+    // The mixer may play from here on: the slots and the sounds above are complete.
+    startUpPending.store(false, std::memory_order_release);
+    std::string music = std::move(pendingMusic);
+    pendingMusic.clear();
+    if (!music.empty() && musicPlaying.load()) {
+        bool paused = musicPaused.load();
+        musicPlaying.store(false);
+        AudioManager_startMusic(music.c_str());
+        if (paused) {
+            AudioManager_pauseMusic();
+        }
+    }
+    return true;
+}
+
 void AudioManager_globalShutdown() {
+    AudioManager_finishStartUp(true);
     if (stream == nullptr) {
         return;
     }
@@ -217,6 +337,7 @@ void AudioManager_globalShutdown() {
 }
 
 void AudioManager_setSpeakerOutput(bool on) {
+    AudioManager_finishStartUp(true);
     if (stream == nullptr) {
         return;
     }
@@ -233,6 +354,7 @@ void AudioManager_setSpeakerOutput(bool on) {
 }
 
 void AudioManager_unload() {
+    AudioManager_finishStartUp(true);
     // The callback must not be mixing effects while they are released: stopping waits for it to return.
     bool wasRunning = stream != nullptr && Pa_IsStreamActive(stream) == 1;
     if (wasRunning) {
@@ -245,7 +367,7 @@ void AudioManager_unload() {
     }
     if (resourceManager != nullptr) {
         for (const LoadedSound& loaded : sounds) {
-            if (loaded.sound != nullptr) {
+            if (loaded.sound != nullptr && loaded.owned == nullptr) {
                 resourceManager->releaseResource("vorbis", loaded.fileName.c_str());
             }
         }
@@ -259,6 +381,7 @@ void AudioManager_unload() {
     musicFrameIndex.store(0);
     nextMusicChunkIndex = 0;
     musicStream.reset();
+    pendingMusic.clear();
     if (wasRunning) {
         Pa_StartStream(stream);
     }
@@ -303,6 +426,10 @@ void AudioManager_clearPlayedSounds() {
 }
 
 void AudioManager_startMusic(const char* fileName) {
+    if (startUp != nullptr && fileName != nullptr) {
+        // Starts when the manager is ready; meanwhile the game sees it playing.
+        pendingMusic = fileName;
+    }
     if (preferences == nullptr) {
         // Not started (tests, tools): keep the state game logic looks at, and stay silent.
         nextMusicChunkIndex = 0;
@@ -380,6 +507,9 @@ void AudioManager_singleThreadStreamMusic() {
 
 void AudioManager_mixSamples(int16_t* output, size_t frameCount) {
     std::memset(output, 0, frameCount * AUDIO_MANAGER_CHANNEL_COUNT * sizeof(int16_t));
+    if (startUpPending.load(std::memory_order_acquire)) {
+        return;
+    }
     for (PlayingSound& slot : playingSounds) {
         if (!slot.active.load(std::memory_order_acquire)) {
             continue;

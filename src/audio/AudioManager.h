@@ -31,6 +31,18 @@ void AudioManager_loadSoundList(ResourceManager& resourceManager, const Preferen
 // The second half: PortAudio and the default output stream ("Pa_OpenDefaultStream returned %d" when
 // there is no device; everything else keeps working without one).
 void AudioManager_openOutput();
+// The game's start: what AudioManager_globalInit does, without holding up the first frame. The sound
+// list is read here (its messages appear at once); the effects are decoded and the output stream is
+// opened ("Pa_OpenDefaultStream returned %d" when there is no device) on a start-up thread, when
+// openOutput is set. Until AudioManager_finishStartUp has taken the thread's work over, the mixer is
+// silent, an effect asked for is dropped and music asked for starts when the manager is ready.
+void AudioManager_beginStartUp(ResourceManager& resourceManager, const Preferences& preferences,
+                               bool openOutput = true);
+// Main thread, called often (the frame calls it from its 1/60 s timer): once the start-up thread has
+// finished (at once with wait), joins it, takes over the decoded effects (a file that could not be
+// decoded gets its "Couldn't load" line here) and starts the music asked for meanwhile. Answers true
+// when no start-up is pending any more.
+bool AudioManager_finishStartUp(bool wait);
 // Stops and closes the output stream and ends PortAudio, when there is a stream.
 void AudioManager_globalShutdown();
 // Starts (on) or stops (off) the output stream.

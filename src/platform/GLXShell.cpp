@@ -7,9 +7,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <sys/select.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -71,6 +73,8 @@ struct ShellState {
     Cursor emptyCursor = 0;
     unsigned int fullScreenRequests = 0;
     int appliedSwapInterval = -1;
+    double refreshRate = 60.0;
+    ShellFramePacer pacer;
 };
 
 ShellState shell;
@@ -144,6 +148,24 @@ void applySwapInterval(bool sync) {
             shell.appliedSwapInterval = interval;
         }
     }
+}
+
+constexpr double DEFAULT_REFRESH_RATE = 60.0;
+
+// The rate of the screen's current configuration; Xvfb and some drivers report none.
+double readRefreshRate() {
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XRRQueryExtension(shell.display, &eventBase, &errorBase)) {
+        return DEFAULT_REFRESH_RATE;
+    }
+    XRRScreenConfiguration* configuration = XRRGetScreenInfo(shell.display, shell.rootWindow);
+    if (!configuration) {
+        return DEFAULT_REFRESH_RATE;
+    }
+    short rate = XRRConfigCurrentRate(configuration);
+    XRRFreeScreenConfigInfo(configuration);
+    return rate > 0 ? static_cast<double>(rate) : DEFAULT_REFRESH_RATE;
 }
 
 Cursor getEmptyCursor() {
@@ -518,6 +540,8 @@ bool Shell_createWindow(WindowConfiguration& configuration) {
     glXMakeCurrent(shell.display, shell.window, shell.context);
     applySwapInterval(shell.vsyncWindow);
     GLGraphics_init(0);
+    shell.refreshRate = readRefreshRate();
+    shell.pacer.interval = 1.0 / shell.refreshRate;
     return true;
 }
 
@@ -574,6 +598,27 @@ void Shell_handleEvent(XEvent& event) {
     }
 }
 
+double ShellFramePacer_wait(const ShellFramePacer& pacer, double now) {
+    return pacer.nextFrameTime > now ? pacer.nextFrameTime - now : 0.0;
+}
+
+void ShellFramePacer_presented(ShellFramePacer& pacer, double now) {
+    double next = pacer.nextFrameTime + pacer.interval;
+    if (next <= now || next > now + pacer.interval) {
+        next = now + pacer.interval;
+    }
+    pacer.nextFrameTime = next;
+}
+
+double Shell_getRefreshRate() {
+    return shell.refreshRate;
+}
+
+bool Shell_isPacingFrames() {
+    bool syncChosen = shell.fullScreen ? shell.vsyncFullScreen : shell.vsyncWindow;
+    return !(syncChosen && shell.appliedSwapInterval == 1);
+}
+
 void Shell_mainLoopPass(bool mayWait) {
     while (XPending(shell.display) > 0) {
         XEvent event;
@@ -581,17 +626,28 @@ void Shell_mainLoopPass(bool mayWait) {
         Shell_handleEvent(event);
     }
     Shell_fireDueTimers(Shell_getCurrentTime());
+    // Without vertical sync a frame asked for too soon waits, like the timers, in the wait below; events
+    // that arrive meanwhile are handled as they come and shape the frame when it is drawn.
+    double frameWait = 0.0;
     if (shell.redisplayNeeded) {
-        shell.redisplayNeeded = false;
-        if (shell.callbacks.draw && shell.callbacks.draw()) {
-            glXSwapBuffers(shell.display, shell.window);
+        double now = Shell_getCurrentTime();
+        if (mayWait && Shell_isPacingFrames()) {
+            frameWait = ShellFramePacer_wait(shell.pacer, now);
+        }
+        if (frameWait <= 0.0) {
+            shell.redisplayNeeded = false;
+            ShellFramePacer_presented(shell.pacer, now);
+            if (shell.callbacks.draw && shell.callbacks.draw()) {
+                glXSwapBuffers(shell.display, shell.window);
+            }
         }
     }
-    if (!mayWait || shell.redisplayNeeded || XPending(shell.display) > 0) {
+    if (!mayWait || (shell.redisplayNeeded && frameWait <= 0.0) || XPending(shell.display) > 0) {
         return;
     }
-    // Idle: sleep on the X connection until an event arrives or the next timer is due, instead of
-    // polling, so that a still screen costs next to nothing while timers still fire on time.
+    // Idle: sleep on the X connection until an event arrives, the next timer is due or the next frame may
+    // be presented, instead of polling, so that a still screen costs next to nothing while timers still
+    // fire on time.
     int fd = ConnectionNumber(shell.display);
     fd_set readable;
     FD_ZERO(&readable);
@@ -599,6 +655,10 @@ void Shell_mainLoopPass(bool mayWait) {
     struct timeval timeout;
     struct timeval* timeoutPointer = nullptr;
     double nextFireTime = Shell_nextTimerFireTime();
+    if (shell.redisplayNeeded && frameWait > 0.0) {
+        double frameTime = Shell_getCurrentTime() + frameWait;
+        nextFireTime = nextFireTime >= 0.0 ? std::min(nextFireTime, frameTime) : frameTime;
+    }
     if (nextFireTime >= 0.0) {
         double wait = nextFireTime - Shell_getCurrentTime();
         if (wait <= 0.0) {

@@ -30,6 +30,24 @@ void Shell_mainLoopPass(bool mayWait);
 // Handles one X event exactly as the main loop does.
 void Shell_handleEvent(_XEvent& event);
 
+// Frame pacing while vertical sync is not in force: presented frames are kept one refresh interval
+// apart by the main loop's wait, so that an animating screen does not draw more frames than the display
+// shows. nextFrameTime always lies at most one interval after the last presented frame.
+struct ShellFramePacer {
+    double interval = 1.0 / 60.0;
+    double nextFrameTime = 0.0; // 0: no frame presented yet
+};
+// Seconds from now until the next frame may be presented; 0 when it may be presented now.
+double ShellFramePacer_wait(const ShellFramePacer& pacer, double now);
+// Records a frame presented at now. The next one is due one interval after the one planned, so that
+// frames keep their rhythm when a wake-up comes a little late; a plan already an interval behind (a slow
+// frame, a stall) starts again from now.
+void ShellFramePacer_presented(ShellFramePacer& pacer, double now);
+// The display's refresh rate as XRandR reports it when the window was created; 60 when it reports none.
+double Shell_getRefreshRate();
+// Whether the main loop paces presented frames: vertical sync is off, or could not be turned on.
+bool Shell_isPacingFrames();
+
 // Fires the timers due at now (one firing per timer per call).
 void Shell_fireDueTimers(double now);
 // The earliest nextFireTime of the table, or a negative number when the table is empty.

@@ -71,4 +71,113 @@ TEST(AudioThread, MixerRunsAgainstPlayAndTheMusicCalls) {
     AudioManager_unload();
 }
 
+// The game's start: effects decoded on the start-up thread while the main thread goes on, and a mixer
+// already running (as on a stream the thread opened) that stays silent until the hand-over.
+TEST(AudioThread, StartUpThreadHandsOverItsEffectsWhileTheMixerRuns) {
+    TemporaryResourceFolder folder;
+    AudioTestSession session;
+    folder.write("sounds.json", std::string(R"({"blip": "blip.ogg", "lost": "missing.ogg"})"));
+    folder.write("blip.ogg", encodeTone(1, 44100, 4000));
+    folder.write("music.ogg", encodeMusic(30000));
+
+    // Music left in the ring by an earlier start: a mixer that played before the hand-over would be heard.
+    AudioManager_loadSoundList(session.resourceManager, *session.preferences);
+    AudioManager_startMusic("music.ogg");
+    AudioManager_unload();
+
+    testing::internal::CaptureStderr();
+    AudioManager_beginStartUp(session.resourceManager, *session.preferences, false);
+    // Asked for before the hand-over: the effect is dropped, the music waits, and the mixer is silent.
+    AudioManager_play("blip");
+    AudioManager_startMusic("music.ogg");
+    EXPECT_TRUE(AudioManager_isMusicPlaying());
+    EXPECT_EQ(AudioManager_activeSlotCount(), 0u);
+    std::vector<int16_t> early(256 * 2, 1);
+    AudioManager_mixSamples(early.data(), 256);
+    EXPECT_EQ(early, std::vector<int16_t>(256 * 2, 0));
+
+    std::atomic<bool> done{false};
+    std::atomic<bool> heardBeforeReady{false};
+    std::atomic<bool> ready{false};
+    std::thread mixer([&] {
+        std::vector<int16_t> output(256 * 2);
+        while (!done.load()) {
+            bool wasReady = ready.load();
+            AudioManager_mixSamples(output.data(), 256);
+            for (int16_t value : output) {
+                if (value != 0 && !wasReady) {
+                    heardBeforeReady.store(true);
+                }
+            }
+        }
+    });
+    EXPECT_TRUE(AudioManager_finishStartUp(true));
+    ready.store(true);
+    EXPECT_TRUE(AudioManager_finishStartUp(false)) << "nothing is pending any more";
+    AudioManager_play("blip");
+    done.store(true);
+    mixer.join();
+    std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_FALSE(heardBeforeReady.load()) << "the mixer plays nothing before the hand-over";
+    EXPECT_NE(errors.find("Error: Couldn't load \"missing.ogg\" (sounds.json subitem 1)\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_TRUE(AudioManager_isMusicPlaying()) << "the music asked for meanwhile has started";
+    EXPECT_EQ(AudioManager_nextMusicChunkIndex(), 0u);
+    std::vector<int16_t> output(512 * 2);
+    AudioManager_stopMusic();
+    AudioManager_play("blip");
+    EXPECT_GE(AudioManager_activeSlotCount(), 1u) << "after the hand-over effects play";
+    AudioManager_mixSamples(output.data(), 512);
+    bool heard = false;
+    for (int16_t value : output) {
+        heard = heard || value != 0;
+    }
+    EXPECT_TRUE(heard);
+    AudioManager_unload();
+}
+
+// What becomes of music asked for during start-up, by what followed before the hand-over.
+TEST(AudioThread, MusicAskedForDuringStartUpFollowsTheLaterCalls) {
+    struct Case {
+        const char* name;
+        void (*afterStart)();
+        bool playing;
+        bool paused;
+    };
+    const Case cases[] = {
+        {"started", [] {}, true, false},
+        {"started then stopped", [] { AudioManager_stopMusic(); }, false, false},
+        {"started then paused", [] { AudioManager_pauseMusic(); }, true, true},
+        {"started, paused, resumed",
+         [] {
+             AudioManager_pauseMusic();
+             AudioManager_resumeMusic();
+         },
+         true, false},
+    };
+    for (const Case& c : cases) {
+        TemporaryResourceFolder folder;
+        AudioTestSession session;
+        folder.write("sounds.json", std::string("{}"));
+        folder.write("music.ogg", encodeMusic(30000));
+        AudioManager_beginStartUp(session.resourceManager, *session.preferences, false);
+        AudioManager_startMusic("music.ogg");
+        c.afterStart();
+        AudioManager_finishStartUp(true);
+        EXPECT_EQ(AudioManager_isMusicPlaying(), c.playing) << c.name;
+        EXPECT_EQ(AudioManager_isMusicPaused(), c.paused) << c.name;
+        // Playing music was decoded into the ring: a mix is not silent.
+        std::vector<int16_t> output(256 * 2);
+        AudioManager_mixSamples(output.data(), 256);
+        bool heard = false;
+        for (int16_t value : output) {
+            heard = heard || value != 0;
+        }
+        EXPECT_EQ(heard, c.playing && !c.paused) << c.name;
+        AudioManager_unload();
+    }
+}
+
 } // namespace

@@ -122,3 +122,57 @@ TEST(ShellClockTest, MonotonicClockDoesNotGoBack) {
 }
 
 } // namespace
+
+namespace {
+
+// The pacer that spaces presented frames while vertical sync is off, on a clock the test gives.
+TEST(ShellFramePacer, WaitsUntilTheNextFrameIsDue) {
+    struct Case {
+        double nextFrameTime, now, wait;
+    };
+    const Case cases[] = {
+        {0.0, 5.0, 0.0},    // nothing presented yet: at once
+        {10.0, 9.99, 0.01}, // early: the rest of the interval
+        {10.0, 10.0, 0.0},  // due
+        {10.0, 10.5, 0.0},  // late: at once, never a negative wait
+    };
+    for (const Case& c : cases) {
+        ShellFramePacer pacer;
+        pacer.nextFrameTime = c.nextFrameTime;
+        EXPECT_NEAR(ShellFramePacer_wait(pacer, c.now), c.wait, 1e-9) << c.nextFrameTime << " at " << c.now;
+    }
+}
+
+TEST(ShellFramePacer, PresentedFramesKeepTheirRhythm) {
+    struct Case {
+        const char* name;
+        double nextFrameTime, presentedAt, expectedNext;
+    };
+    const Case cases[] = {
+        {"first frame", 0.0, 5.0, 5.01},
+        {"on time", 5.01, 5.01, 5.02},
+        {"a little late keeps the rhythm", 5.02, 5.025, 5.03},
+        {"an interval behind starts again from now", 5.03, 5.05, 5.06},
+        {"early, as without pacing: never more than an interval ahead", 5.06, 5.0, 5.01},
+    };
+    for (const Case& c : cases) {
+        ShellFramePacer pacer;
+        pacer.interval = 0.01;
+        pacer.nextFrameTime = c.nextFrameTime;
+        ShellFramePacer_presented(pacer, c.presentedAt);
+        EXPECT_NEAR(pacer.nextFrameTime, c.expectedNext, 1e-9) << c.name;
+    }
+}
+
+// Frames drawn as fast as asked for, without pacing, do not push the plan into the future: pacing that
+// starts afterwards waits at most one interval.
+TEST(ShellFramePacer, UnpacedFramesLeaveAtMostOneIntervalToWait) {
+    ShellFramePacer pacer;
+    pacer.interval = 0.01;
+    for (int frame = 0; frame < 100; frame++) {
+        ShellFramePacer_presented(pacer, 1.0 + frame * 0.001);
+    }
+    EXPECT_LE(ShellFramePacer_wait(pacer, 1.099), 0.01 + 1e-9);
+}
+
+} // namespace

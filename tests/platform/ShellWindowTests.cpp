@@ -316,6 +316,28 @@ TEST_F(ShellWindowTest, DrawCallbackThatAsksAgainIsDrawnOnEveryPass) {
     EXPECT_EQ(drawCount, 6);
 }
 
+// Without vertical sync the waiting loop paces frames to the display's refresh rate: it still draws every
+// frame asked for; with vertical sync in force the swap paces them and the loop does not.
+TEST_F(ShellWindowTest, WaitingLoopPacesFramesOnlyWithoutVerticalSync) {
+    EXPECT_GT(Shell_getRefreshRate(), 0.0);
+    EXPECT_TRUE(Shell_isPacingFrames());
+    drawAsksForMore = true;
+    Shell_redisplay();
+    for (int pass = 0; pass < 1000 && drawCount < 5; pass++) {
+        Shell_mainLoopPass(true);
+    }
+    EXPECT_EQ(drawCount, 5);
+    drawAsksForMore = false;
+
+    Shell_setVSync(true, false);
+    EXPECT_EQ(Shell_isPacingFrames(), Shell_appliedSwapInterval() != 1)
+        << "paced only when the swap interval could not be set";
+    Shell_setVSync(false, false);
+    EXPECT_TRUE(Shell_isPacingFrames());
+    Shell_setVSync(true, true); // the full-screen choice (its default) does not apply in a window
+    EXPECT_TRUE(Shell_isPacingFrames());
+}
+
 TEST_F(ShellWindowTest, IdleLoopWakesUpForTheNextTimer) {
     bool fired = false;
     Shell_setTimer(

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <time.h>
 
 #include "LevelSource.h"
 #include "solver/LevelSolver.h"
@@ -84,19 +85,37 @@ void BM_SolveFirstTutorialLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_SolveFirstTutorialLevel)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+double processSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // Two jobs searching a level they do not solve within the budget, so that every iteration does the same
 // work: states counts the moves simulated (each a segment of steps), expanded the states taken from the
 // open list.
-void solveTwoJobs(benchmark::State& state, const char* setName, uint32_t index) {
+void solveTwoJobs(benchmark::State& state, const char* setName, const std::string& levelName) {
     LevelSourceSet set;
     std::string error;
     if (!LevelSource_compileSet(std::string(FS_LEVELS_DIR) + "/" + setName, set, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
+    // Found by the end of its name ("01-boulder-steps"), wherever the set has put it.
+    uint32_t index = 0;
+    while (index < set.levelNames.size() && !set.levelNames[index].ends_with("-" + levelName)) {
+        index++;
+    }
+    if (index == set.levelNames.size()) {
+        state.SkipWithError(("no level " + levelName).c_str());
+        return;
+    }
     constexpr uint64_t STATES_PER_JOB = 200000;
     uint64_t expanded = 0;
     uint64_t states = 0;
+    // On a shared machine the wall clock counts other programs' time too: the process's CPU time says
+    // what the two threads themselves cost.
+    const double cpuStart = processSeconds();
     for (auto _ : state) {
         const std::vector<SolverOptions> jobs = {LevelSolver_jobOptions(0, STATES_PER_JOB, 600.0),
                                                  LevelSolver_jobOptions(1, STATES_PER_JOB, 600.0)};
@@ -108,17 +127,18 @@ void solveTwoJobs(benchmark::State& state, const char* setName, uint32_t index) 
     state.counters["expanded/s"] =
         benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
     state.counters["states/s"] = benchmark::Counter(static_cast<double>(states), benchmark::Counter::kIsRate);
+    state.counters["states/cpu-s"] = static_cast<double>(states) / (processSeconds() - cpuStart);
 }
 
 // Boulders, floating blocks and ice: every state carries the free-moving blocks.
 void BM_SolveTwoJobsFreeBlocks(benchmark::State& state) {
-    solveTwoJobs(state, "intermediate", 0); // boulder steps
+    solveTwoJobs(state, "intermediate", "boulder-steps");
 }
 BENCHMARK(BM_SolveTwoJobsFreeBlocks)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// Ladders and stone only.
+// Ladders, switches and switchable gates: nothing moves freely.
 void BM_SolveTwoJobsStaticBlocks(benchmark::State& state) {
-    solveTwoJobs(state, "advanced", 13); // combination
+    solveTwoJobs(state, "advanced", "combination");
 }
 BENCHMARK(BM_SolveTwoJobsStaticBlocks)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

@@ -19,10 +19,10 @@
 namespace {
 
 const char* const solveUsage =
-    "solve SET.lvl INDEX [--out REPLAY] [--seconds N] [--states N] [--jobs N] [--quiet]";
+    "solve SET.lvl INDEX [--out REPLAY] [--seconds N] [--states N] [--jobs N | --job K] [--quiet]";
 const char* const scriptUsage = "script SET.lvl INDEX SCRIPT [--out REPLAY]";
 const char* const levelsSolveUsage =
-    "levels solve LEVELS_DIR [SET...] [--seconds N] [--states N] [--jobs N] [--quiet]";
+    "levels solve LEVELS_DIR [SET...] [--seconds N] [--states N] [--jobs N | --job K] [--quiet]";
 
 std::unique_ptr<LevelModel> loadLevel(const char* path, const char* indexText) {
     const std::unique_ptr<LevelSetModel> set = LevelFileIO_createLevelSetFromFile(path, nullptr);
@@ -58,6 +58,7 @@ struct SolveSettings {
     double seconds = 60.0;
     uint64_t states = 20000000;
     long jobs = 2;
+    long firstJob = 0; // --job K: only job K, to measure one way of searching
     bool quiet = false;
 };
 
@@ -90,6 +91,16 @@ int readSolveOption(int argc, char** argv, int& index, SolveSettings& settings, 
         settings.states = static_cast<uint64_t>(states);
         return 1;
     }
+    if (std::strcmp(argv[index], "--job") == 0 && hasValue) {
+        char* end = nullptr;
+        settings.firstJob = std::strtol(argv[++index], &end, 10);
+        if (*end != '\0' || settings.firstJob < 0 || settings.firstJob > 3) {
+            std::fprintf(stderr, "Error: --job needs 0 to 3\nUsage: floodspire-tool %s\n", usage);
+            return -1;
+        }
+        settings.jobs = 1;
+        return 1;
+    }
     if (std::strcmp(argv[index], "--jobs") == 0 && hasValue) {
         char* end = nullptr;
         settings.jobs = std::strtol(argv[++index], &end, 10);
@@ -116,7 +127,7 @@ SolverResult solveWithSettings(const LevelModel& level, const SolveSettings& set
     std::vector<SolverOptions> jobs;
     // Each job gets its share of the states, so that the total budget does not depend on the job count.
     for (long job = 0; job < settings.jobs; job++) {
-        jobs.push_back(LevelSolver_jobOptions(static_cast<int32_t>(job),
+        jobs.push_back(LevelSolver_jobOptions(static_cast<int32_t>(settings.firstJob + job),
                                               std::max<uint64_t>(1, settings.states / settings.jobs),
                                               settings.seconds));
     }

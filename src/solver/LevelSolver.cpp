@@ -600,14 +600,28 @@ SolverOptions LevelSolver_jobOptions(int32_t job, uint64_t maxStates, double sec
     SolverOptions options;
     options.maxStates = maxStates;
     options.seconds = seconds;
-    // The first job is a plain best-first search upwards; the second spreads out sideways; later ones
-    // change the segment and how much lateness counts.
-    const int32_t segments[] = {8, 8, 6, 12};
-    const double weights[] = {0.05, 0.05, 0.2, 0.02};
-    const double novelty[] = {0.0, 0.5, 0.0, 0.5};
-    options.segment = segments[job % 4];
-    options.tickWeight = weights[job % 4];
-    options.noveltyWeight = novelty[job % 4];
+    // The first job takes macro moves and follows the route the walls leave; the second spreads out
+    // sideways with fixed segments; the third mixes both; the fourth is a plain best-first search upwards.
+    // On a sample of the built-in levels the first solved more, in fewer states, than the plain search.
+    struct Settings {
+        int32_t segment;
+        int32_t maxSegment;
+        double tickWeight;
+        double noveltyWeight;
+        double routeWeight;
+    };
+    const Settings settings[] = {
+        {8, 32, 0.05, 0.0, 1.0},
+        {8, 0, 0.05, 0.5, 0.0},
+        {8, 32, 0.05, 0.5, 0.5},
+        {8, 0, 0.05, 0.0, 0.0},
+    };
+    const Settings& chosen = settings[job % 4];
+    options.segment = chosen.segment;
+    options.maxSegment = chosen.maxSegment;
+    options.tickWeight = chosen.tickWeight;
+    options.noveltyWeight = chosen.noveltyWeight;
+    options.routeWeight = chosen.routeWeight;
     return options;
 }
 

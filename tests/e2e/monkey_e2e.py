@@ -191,7 +191,11 @@ class Monkey:
         print("%7.2f %s" % (time.monotonic() - self.started, text), flush=True)
 
     def xdotool(self, *arguments):
-        return self.display.run(["xdotool"] + [str(a) for a in arguments], check_status=False)
+        try:
+            return self.display.run(["xdotool"] + [str(a) for a in arguments], check_status=False, timeout=10)
+        except subprocess.TimeoutExpired:
+            self.log("xdotool %s: no answer in 10 s" % " ".join(str(a) for a in arguments))
+            return ""
 
     # The game
 
@@ -229,7 +233,13 @@ class Monkey:
         check(status == 0, "the game ended with status %d (launch %d, seed %d):\n%s" %
               (status, self.launches, self.seed, errors))
         check(may_exit, "the game ended before its window appeared:\n" + errors)
+        self.log_errors()
         return True
+
+    def log_errors(self):
+        """The error lines of the launch (a file that could not be read, say), which are no failure."""
+        for line in self.errors().splitlines()[-10:]:
+            self.log("game: " + line)
 
     def measure(self):
         self.size = self.x.size(self.window) or self.size
@@ -321,8 +331,10 @@ class Monkey:
         if self.held and self.random.random() < 0.5:
             self.release()
         time.sleep(pause / 2)
+        # A file dialog may have opened meanwhile: the game, waiting for it, cannot take the focus back.
         self.log("focus back")
-        self.xdotool("windowactivate", "--sync", self.window)
+        self.xdotool("windowactivate", self.window)
+        time.sleep(0.1)
 
     def answer_dialog(self, window):
         if self.x.active_window() != window:
@@ -367,6 +379,7 @@ class Monkey:
         self.check_game()
         self.process.kill()
         self.process.wait()
+        self.log_errors()
         self.log("seed %d: %d actions, %d launches, %d dialog keys, %d dialogs answered with Escape" %
                  (self.seed, self.actions, self.launches, self.dialog_keys, self.dialogs_escaped))
         self.check_files()

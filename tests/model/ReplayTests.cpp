@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <thread>
 
 #include "PhysicsTestSupport.h"
@@ -178,13 +179,32 @@ TEST(Replay, RestoringASavedStatePlaysOnExactlyAsBefore) {
     if (!set) {
         GTEST_SKIP() << "no " << tutorial;
     }
-    const struct {
-        uint32_t index;
-        const char* name;
-    } cases[] = {{3, "04-crumbling"},         {4, "05-falling"},  {5, "06-keys-and-locks"},
-                 {6, "07-switches"},          {10, "11-sponges"}, {11, "12-boulders"},
-                 {12, "13-floating-and-ice"}, {13, "14-moving"},  {14, "15-phasing"}};
-    for (const auto& c : cases) {
+    // The set's play order, to find each level by the end of its name ("05-crumbling").
+    std::vector<std::string> names;
+    {
+        const std::optional<std::vector<uint8_t>> list =
+            readFileSimple((std::string(source) + "/assets/levels/tutorial/set.txt").c_str());
+        ASSERT_TRUE(list);
+        std::istringstream lines(std::string(list->begin(), list->end()));
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line[0] != '#') {
+                names.push_back(line);
+            }
+        }
+    }
+    const char* const kinds[] = {"crumbling", "falling",          "keys-and-locks", "switches", "sponges",
+                                 "boulders",  "floating-and-ice", "moving",         "phasing"};
+    for (const char* kind : kinds) {
+        uint32_t index = 0;
+        while (index < names.size() && !names[index].ends_with(std::string("-") + kind)) {
+            index++;
+        }
+        ASSERT_LT(index, names.size()) << kind;
+        ASSERT_LT(index, set->levelCount) << kind;
+        const struct {
+            uint32_t index;
+            std::string name;
+        } c{index, names[index]};
         Replay replay;
         std::string error;
         const std::string path = std::string(source) + "/assets/levels/tutorial/" + c.name + ".replay";

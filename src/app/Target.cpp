@@ -174,18 +174,14 @@ std::unique_ptr<Screen> createScreen(TargetScreenIndex index, GameSession* sessi
 }
 
 void toggleFullScreen() {
-    if (Shell_isFullScreen()) {
-        Shell_exitFullScreen();
-    } else {
-        Shell_enterFullScreen(Shell_getDisplayIndexFromWindow());
-    }
+    GameSession_setFullScreen(Target_getGameSession(), !Shell_isFullScreen());
     dispatch(Shell_isFullScreen() ? "fullscreened" : "windowed", nullptr);
 }
 
 } // namespace
 
 bool Target_getBoolPreference(const char* key) {
-    return Preferences_getBoolean(*Target_getGameSession().preferences, key, GameSession_booleanDefault(key));
+    return Preferences_getBoolean(*Target_getGameSession().preferences, key);
 }
 
 void Target_setBoolPreference(const char* key, bool value) {

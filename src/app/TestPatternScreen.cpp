@@ -259,12 +259,7 @@ bool confirmQuit(Atom, void*, void* context) {
     }
 }
 
-struct Registration {
-    const char* event;
-    EventDispatcherCallback callback;
-};
-
-constexpr Registration registrations[] = {
+constexpr EventRegistration registrations[] = {
     {"draw", draw},
     {"key_down", keyDown},
     {"mouse_down", mouseDown},
@@ -284,17 +279,11 @@ void TestPatternScreen::activate() {
         session->settingsFromGame = false;
     }
     startTime = Shell_getCurrentTime();
-    for (const Registration& registration : registrations) {
-        EventDispatcher_registerForEvent(screenManager->eventDispatcher, Atom_fromString(registration.event),
-                                         registration.callback, this);
-    }
+    EventDispatcher_registerAll(screenManager->eventDispatcher, registrations, this);
 }
 
 void TestPatternScreen::deactivate() {
-    for (const Registration& registration : registrations) {
-        EventDispatcher_unregisterForEvent(screenManager->eventDispatcher,
-                                           Atom_fromString(registration.event), registration.callback, this);
-    }
+    EventDispatcher_unregisterAll(screenManager->eventDispatcher, registrations, this);
 }
 
 std::unique_ptr<TestPatternScreen> TestPatternScreen_create(TargetScreenIndex kind, GameSession* session) {

@@ -87,7 +87,7 @@ int16_t saturate(int32_t value) {
 }
 
 bool preferenceIsOn(const char* name) {
-    return preferences != nullptr && Preferences_getBoolean(*preferences, name, true);
+    return preferences != nullptr && Preferences_getBoolean(*preferences, name);
 }
 
 // Adds a mono effect to both channels, one sample per output frame. The samples are little-endian

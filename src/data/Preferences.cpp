@@ -3,6 +3,7 @@
 #include "framework/StringUtilities.h"
 
 #include <cstdlib>
+#include <cstring>
 
 Preferences::Preferences() : values(hashCreate()) {}
 
@@ -65,10 +66,19 @@ int Preferences_getFilePath(const char* fileName, char* buffer, size_t size) {
     return Preferences_getFilePathPrivate(fileName, buffer, size);
 }
 
-bool Preferences_getBoolean(const Preferences& preferences, const char* name, bool fallback) {
+bool Preferences_booleanDefault(const char* name) {
+    for (const PreferencesBooleanDefault& preference : PREFERENCES_BOOLEAN_DEFAULTS) {
+        if (std::strcmp(preference.key, name) == 0) {
+            return preference.value;
+        }
+    }
+    return false;
+}
+
+bool Preferences_getBoolean(const Preferences& preferences, const char* name) {
     const DataValue* value = Preferences_get(preferences, name);
     if (value == nullptr || value->type != DATA_TYPE_BOOLEAN) {
-        return fallback;
+        return Preferences_booleanDefault(name);
     }
     return value->value.boolean;
 }

@@ -34,5 +34,18 @@ std::unique_ptr<HashTable> Preferences_export(const Preferences& preferences);
 // "$HOME/.config/<fileName>" into the buffer; answers what the formatting answered (-1 without a home).
 int Preferences_getFilePath(const char* fileName, char* buffer, size_t size);
 
-// Convenience for the boolean settings: the stored boolean, or fallback when absent or not a boolean.
-bool Preferences_getBoolean(const Preferences& preferences, const char* name, bool fallback);
+// The boolean settings with the values they hold until the preferences file says otherwise: the one
+// table of their defaults, which the session stores at start and every reader falls back to.
+struct PreferencesBooleanDefault {
+    const char* key;
+    bool value;
+};
+constexpr PreferencesBooleanDefault PREFERENCES_BOOLEAN_DEFAULTS[] = {
+    {"play_sound", true},  {"play_music", true},    {"integer_scale", false},   {"linear_filter", false},
+    {"fullscreen", false}, {"vsync_window", false}, {"vsync_fullscreen", true},
+};
+// The default of a boolean setting of that table; false for any other key.
+bool Preferences_booleanDefault(const char* name);
+// The one reader of the boolean settings: the stored boolean, or the setting's default when the value is
+// absent or not a boolean (a hand-edited 1 or "yes" reads as the default, wherever it is read).
+bool Preferences_getBoolean(const Preferences& preferences, const char* name);

@@ -80,8 +80,7 @@ bool LevelEditorInput_keyDown(Atom, void* eventData, void* context) {
         return true;
     }
     const MenuFixedKey* escape = nullptr;
-    const bool handled = MenuScreen_keyDown(*screen.inputController, MENU_FIXED_KEYS,
-                                            std::size(MENU_FIXED_KEYS), false, key, &escape);
+    const bool handled = MenuScreen_keyDown(*screen.inputController, MENU_FIXED_KEYS, key, &escape);
     if (escape != nullptr) {
         LevelEditorMenu_goBack(screen);
         return true;
@@ -91,7 +90,7 @@ bool LevelEditorInput_keyDown(Atom, void* eventData, void* context) {
 
 bool LevelEditorInput_keyUp(Atom, void* eventData, void* context) {
     return MenuScreen_keyUp(*LevelEditorScreen_of(context).inputController, MENU_FIXED_KEYS,
-                            std::size(MENU_FIXED_KEYS), *static_cast<const KeyEventData*>(eventData));
+                            *static_cast<const KeyEventData*>(eventData));
 }
 
 bool LevelEditorInput_gamepadButtonDown(Atom, void* eventData, void* context) {

@@ -6,6 +6,7 @@
 #include "graphics/GLBitmapFont.h"
 #include "graphics/GLTexture.h"
 #include "graphics/GLTextureAtlas.h"
+#include "input/InputBindings.h"
 #include "platform/Shell.h"
 #include "session/GameSession.h"
 #include "ui/StreamDraw.h"
@@ -42,12 +43,7 @@ bool draw(Atom, void*, void* context) {
     return true;
 }
 
-struct Registration {
-    const char* event;
-    EventDispatcherCallback callback;
-};
-
-constexpr Registration registrations[] = {
+constexpr EventRegistration registrations[] = {
     {"mouse_down", LevelEditorMouse_down},
     {"mouse_up", LevelEditorMouse_up},
     {"mouse_dragged", LevelEditorMouse_dragged},
@@ -67,8 +63,7 @@ void (*LevelEditorScreen_exitProgram)(int status) = Shell_endProgram;
 LevelEditorScreen::LevelEditorScreen(GameSession& session)
     : gameSession(&session), inspectorView(std::make_unique<LevelEditorInspectorView>(
                                  this, LEVEL_EDITOR_INSPECTOR_LEFT, LEVEL_EDITOR_INSPECTOR_TOP)),
-      inputController(InputController_create(session.inputMap.get(),
-                                             {"left", "right", "down", "up", "jump", "action", "pause"})) {
+      inputController(InputBindings_createController(session.inputMap.get())) {
     initBlockToPlace(blockTemplate, BLOCK_TYPE_STONE);
     inspectorView->inspectedSlot = INSPECTOR_SLOT_TEMPLATE;
 }
@@ -115,10 +110,7 @@ std::unique_ptr<LevelEditorScreen> LevelEditorScreen_create(GameSession& session
 }
 
 void LevelEditorScreen::activate() {
-    for (const Registration& registration : registrations) {
-        EventDispatcher_registerForEvent(screenManager->eventDispatcher, Atom_fromString(registration.event),
-                                         registration.callback, this);
-    }
+    EventDispatcher_registerAll(screenManager->eventDispatcher, registrations, this);
     EventDispatcher_registerForEvent(inputController->eventDispatcher,
                                      Atom_fromString(INPUT_CONTROLLER_EVENT_ACTION_DOWN),
                                      LevelEditorInput_actionDown, this);
@@ -147,10 +139,7 @@ void LevelEditorScreen::activate() {
 }
 
 void LevelEditorScreen::deactivate() {
-    for (const Registration& registration : registrations) {
-        EventDispatcher_unregisterForEvent(screenManager->eventDispatcher,
-                                           Atom_fromString(registration.event), registration.callback, this);
-    }
+    EventDispatcher_unregisterAll(screenManager->eventDispatcher, registrations, this);
     EventDispatcher_unregisterForEvent(inputController->eventDispatcher,
                                        Atom_fromString(INPUT_CONTROLLER_EVENT_ACTION_DOWN),
                                        LevelEditorInput_actionDown, this);

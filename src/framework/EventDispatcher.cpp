@@ -35,3 +35,19 @@ bool EventDispatcher_dispatchEvent(EventDispatcher& dispatcher, Atom eventID, vo
     }
     return handled;
 }
+
+void EventDispatcher_registerAll(EventDispatcher& dispatcher, std::span<const EventRegistration> table,
+                                 void* context) {
+    for (const EventRegistration& registration : table) {
+        EventDispatcher_registerForEvent(dispatcher, Atom_fromString(registration.event),
+                                         registration.callback, context);
+    }
+}
+
+void EventDispatcher_unregisterAll(EventDispatcher& dispatcher, std::span<const EventRegistration> table,
+                                   void* context) {
+    for (const EventRegistration& registration : table) {
+        EventDispatcher_unregisterForEvent(dispatcher, Atom_fromString(registration.event),
+                                           registration.callback, context);
+    }
+}

@@ -4,6 +4,7 @@
 #include "framework/VarnObject.h"
 
 #include <memory>
+#include <span>
 #include <vector>
 
 // Answers true when it handled the event.
@@ -27,3 +28,14 @@ void EventDispatcher_unregisterForEvent(EventDispatcher& dispatcher, Atom eventI
                                         EventDispatcherCallback callback, void* context);
 // Calls every matching registration of a copy of the list, in order; true when any answered true.
 bool EventDispatcher_dispatchEvent(EventDispatcher& dispatcher, Atom eventID, void* eventData);
+
+// A screen's handlers as data: one row per event name. A screen registers its whole table with the same
+// context on activation and removes exactly that on deactivation.
+struct EventRegistration {
+    const char* event;
+    EventDispatcherCallback callback;
+};
+void EventDispatcher_registerAll(EventDispatcher& dispatcher, std::span<const EventRegistration> table,
+                                 void* context);
+void EventDispatcher_unregisterAll(EventDispatcher& dispatcher, std::span<const EventRegistration> table,
+                                   void* context);

@@ -8,22 +8,27 @@
 #include "gameplay/GameplayView.h"
 #include "graphics/GLBitmapFont.h"
 #include "framework/ResourceManager.h"
-#include "input/Gamepad.h"
+#include "input/InputBindings.h"
 #include "model/LevelPlay.h"
 #include "platform/KeyCodes.h"
 #include "platform/ScreenEvents.h"
 #include "platform/Shell.h"
 #include "session/GameSession.h"
 #include "session/GameSessionProgress.h"
+#include "ui/MenuScreen.h"
 #include "ui/StreamDraw.h"
 
 namespace {
 
 double (*timeSource)() = Shell_getCurrentTime;
 
-const char* const ACTION_NAMES[] = {"left", "right", "down", "up", "jump", "action", "pause"};
 const char* const PAUSE_ITEMS[GAMEPLAY_PAUSE_ITEM_COUNT] = {"RESUME", "SETTINGS", "RETRY LEVEL", "END GAME"};
+constexpr float PAUSE_MENU_X = 320.0f;
+constexpr float PAUSE_TITLE_Y = 144.0f;
 constexpr float LEVEL_TOP_WATER = static_cast<float>(LEVEL_PIXEL_HEIGHT);
+
+// While playing only Escape is the screen's own; the pause menu adds the menus' fixed keys.
+constexpr MenuFixedKey PLAY_FIXED_KEYS[] = {{KEYCODE_ESCAPE, nullptr}};
 
 struct Actions {
     Atom left, right, down, up, jump, action, pause;
@@ -41,7 +46,7 @@ double now() {
 }
 
 bool playMusicPreference(const GameplayScreen& screen) {
-    return Preferences_getBoolean(*screen.session->preferences, "play_music", true);
+    return Preferences_getBoolean(*screen.session->preferences, "play_music");
 }
 
 bool hasNextLevel(const GameplayScreen& screen) {
@@ -81,7 +86,7 @@ void startPlaying(GameplayScreen& screen) {
         return;
     }
     screen.state = GAMEPLAY_STATE_PLAYING;
-    screen.player->fade = 255;
+    screen.player->fade = PLAYER_FADE_FULL;
     if (playMusicPreference(screen) && !AudioManager_isMusicPlaying()) {
         AudioManager_startMusic("music.ogg");
     }
@@ -100,13 +105,40 @@ void die(GameplayScreen& screen) {
     screen.state = GAMEPLAY_STATE_DYING;
 }
 
+bool running(const GameplayScreen& screen) {
+    return !screen.paused && !screen.backgrounded;
+}
+
+// The run loop runs only while the game is neither paused nor in the background. Whatever brings it
+// back, it carries on from where it stood: the time it stood still is never caught up.
+void updateRunLoop(GameplayScreen& screen) {
+    if (!screen.runLoop) {
+        return;
+    }
+    if (running(screen)) {
+        FixedIntervalRunLoop_resume(*screen.runLoop);
+    } else {
+        FixedIntervalRunLoop_pause(*screen.runLoop);
+    }
+}
+
+// The music follows the run loop. When it comes back with none playing (switched off and on again on the
+// settings screen), it starts afresh, as at the first movement, if play is under way.
+void updateMusic(GameplayScreen& screen) {
+    if (!running(screen)) {
+        AudioManager_pauseMusic();
+    } else if (AudioManager_isMusicPlaying()) {
+        AudioManager_resumeMusic();
+    } else if (screen.state == GAMEPLAY_STATE_PLAYING && playMusicPreference(screen)) {
+        AudioManager_startMusic("music.ogg");
+    }
+}
+
 void pause(GameplayScreen& screen) {
     screen.paused = true;
     screen.selectedPauseItem = 0;
-    if (screen.runLoop) {
-        FixedIntervalRunLoop_pause(*screen.runLoop);
-    }
-    AudioManager_pauseMusic();
+    updateRunLoop(screen);
+    updateMusic(screen);
     Shell_setCursorVisible(true);
     Shell_redisplay();
 }
@@ -116,10 +148,8 @@ void resume(GameplayScreen& screen) {
     InputController_releaseAction(*screen.inputController, actions().action);
     screen.paused = false;
     screen.lastDrawTime = now();
-    if (screen.runLoop) {
-        FixedIntervalRunLoop_resume(*screen.runLoop);
-    }
-    AudioManager_resumeMusic();
+    updateRunLoop(screen);
+    updateMusic(screen);
     Shell_redisplay();
     if (Shell_isFullScreen()) {
         Shell_setCursorVisible(false);
@@ -154,11 +184,13 @@ void choosePauseItem(GameplayScreen& screen, int32_t item) {
     }
 }
 
-int32_t waterBonusStep(float waterSpeed) {
+// Bonus points per pixel of rising water: 1 below a water speed of 1, otherwise the rounded speed.
+int32_t waterBonusFactor(float waterSpeed) {
     if (waterSpeed < 1.0f) {
-        return 2;
+        return 1;
     }
-    return 2 * static_cast<int16_t>(std::trunc(static_cast<double>(waterSpeed) + 0.5));
+    const double rounded = std::trunc(static_cast<double>(waterSpeed) + 0.5);
+    return rounded < GAMEPLAY_BONUS_FACTOR_MAX ? static_cast<int32_t>(rounded) : GAMEPLAY_BONUS_FACTOR_MAX;
 }
 
 bool bonusRunning(const LevelModel& level) {
@@ -179,7 +211,8 @@ void stepLevelComplete(GameplayScreen& screen) {
     LevelModel& level = *screen.level;
     if (bonusRunning(level)) {
         level.waterLevel = std::fmin(level.waterLevel + GAMEPLAY_BONUS_WATER_STEP, LEVEL_TOP_WATER);
-        screen.player->score += waterBonusStep(level.waterSpeed);
+        screen.player->score +=
+            static_cast<int64_t>(GAMEPLAY_BONUS_WATER_STEP) * waterBonusFactor(level.waterSpeed);
         return;
     }
     screen.player->score += screen.player->levelPoints;
@@ -224,8 +257,8 @@ void step(void* context) {
     case GAMEPLAY_STATE_READY:
         if (player.fadeRising) {
             player.fade += GAMEPLAY_FADE_STEP;
-            if (player.fade > 255) {
-                player.fade = 255;
+            if (player.fade > PLAYER_FADE_FULL) {
+                player.fade = PLAYER_FADE_FULL;
                 player.fadeRising = false;
             }
         } else {
@@ -309,10 +342,7 @@ bool actionDown(Atom, void* eventData, void* context) {
         bonusRunning(*screen.level)) {
         // The rest of the bonus at once.
         LevelModel& level = *screen.level;
-        const float factor =
-            level.waterSpeed < 1.0f
-                ? 1.0f
-                : static_cast<float>(std::trunc(static_cast<double>(level.waterSpeed) + 0.5));
+        const float factor = static_cast<float>(waterBonusFactor(level.waterSpeed));
         const double remaining = static_cast<double>(LEVEL_TOP_WATER - level.waterLevel) * factor;
         player.score = static_cast<int64_t>(std::trunc(static_cast<double>(player.score) + remaining));
         level.waterLevel = LEVEL_TOP_WATER;
@@ -361,57 +391,37 @@ bool actionUp(Atom, void* eventData, void* context) {
     return true;
 }
 
-// The keys that work the pause menu whatever the bindings; 0 for any other key.
-Atom pauseMenuKeyAction(uint32_t keyCode) {
-    switch (keyCode) {
-    case KEYCODE_ENTER:
-    case KEYCODE_SPACE:
-        return actions().jump;
-    case KEYCODE_DOWN:
-        return actions().down;
-    case KEYCODE_UP:
-        return actions().up;
-    default:
-        return nullptr;
+std::span<const MenuFixedKey> fixedKeys(const GameplayScreen& screen) {
+    if (screen.paused) {
+        return MENU_VERTICAL_FIXED_KEYS;
     }
+    return PLAY_FIXED_KEYS;
 }
 
+// Escape pauses and resumes whatever the bindings; while paused, Return, Space and the vertical arrows
+// work the menu as on every menu screen. A key the controller takes only asks for a frame: it never
+// restarts a run loop that the pause or the background holds.
 bool keyDown(Atom, void* eventData, void* context) {
     GameplayScreen& screen = *static_cast<GameplayScreen*>(context);
-    const KeyEventData& key = *static_cast<const KeyEventData*>(eventData);
-    if (key.isRepeat) {
-        return false;
-    }
-    if (key.keyCode == KEYCODE_ESCAPE) {
+    const MenuFixedKey* escape = nullptr;
+    const bool handled = MenuScreen_keyDown(*screen.inputController, fixedKeys(screen),
+                                            *static_cast<const KeyEventData*>(eventData), &escape);
+    if (escape != nullptr) {
         screen.paused ? resume(screen) : pause(screen);
         return true;
     }
-    if (screen.paused) {
-        if (Atom action = pauseMenuKeyAction(key.keyCode)) {
-            InputController_triggerAction(*screen.inputController, action);
-            return true;
-        }
+    if (handled) {
+        Shell_redisplay();
     }
-    if (!InputController_keyDown(*screen.inputController, key.keyCode)) {
-        return false;
-    }
-    if (screen.runLoop) {
-        FixedIntervalRunLoop_resume(*screen.runLoop);
-    }
-    Shell_redisplay();
-    return true;
+    return handled;
 }
 
+// Every release reaches the controller, paused or not, so that a key let go behind the menu stops what
+// it started whatever it is bound to.
 bool keyUp(Atom, void* eventData, void* context) {
     GameplayScreen& screen = *static_cast<GameplayScreen*>(context);
-    const KeyEventData& key = *static_cast<const KeyEventData*>(eventData);
-    if (screen.paused) {
-        if (Atom action = pauseMenuKeyAction(key.keyCode)) {
-            InputController_releaseAction(*screen.inputController, action);
-            return true;
-        }
-    }
-    return InputController_keyUp(*screen.inputController, key.keyCode);
+    return MenuScreen_keyUp(*screen.inputController, fixedKeys(screen),
+                            *static_cast<const KeyEventData*>(eventData));
 }
 
 bool keyModifiersChanged(Atom, void* eventData, void* context) {
@@ -421,34 +431,18 @@ bool keyModifiersChanged(Atom, void* eventData, void* context) {
 }
 
 bool gamepadButtonDown(Atom, void* eventData, void* context) {
-    GameplayScreen& screen = *static_cast<GameplayScreen*>(context);
-    const GamepadButtonEventData& event = *static_cast<const GamepadButtonEventData*>(eventData);
-    if (event.device == nullptr) {
-        return false;
-    }
-    return InputController_gamepadButtonDown(*screen.inputController, event.device->vendorID,
-                                             event.device->productID, event.buttonID);
+    return MenuScreen_gamepadButtonDown(*static_cast<GameplayScreen*>(context)->inputController,
+                                        *static_cast<const GamepadButtonEventData*>(eventData));
 }
 
 bool gamepadButtonUp(Atom, void* eventData, void* context) {
-    GameplayScreen& screen = *static_cast<GameplayScreen*>(context);
-    const GamepadButtonEventData& event = *static_cast<const GamepadButtonEventData*>(eventData);
-    if (event.device == nullptr) {
-        return false;
-    }
-    return InputController_gamepadButtonUp(*screen.inputController, event.device->vendorID,
-                                           event.device->productID, event.buttonID);
+    return MenuScreen_gamepadButtonUp(*static_cast<GameplayScreen*>(context)->inputController,
+                                      *static_cast<const GamepadButtonEventData*>(eventData));
 }
 
 bool gamepadAxisMove(Atom, void* eventData, void* context) {
-    GameplayScreen& screen = *static_cast<GameplayScreen*>(context);
-    const GamepadAxisEventData& event = *static_cast<const GamepadAxisEventData*>(eventData);
-    if (event.device == nullptr) {
-        return false;
-    }
-    return InputController_gamepadAxisMoved(*screen.inputController, event.device->vendorID,
-                                            event.device->productID, event.axisID, event.value,
-                                            event.lastValue);
+    return MenuScreen_gamepadAxisMoved(*static_cast<GameplayScreen*>(context)->inputController,
+                                       *static_cast<const GamepadAxisEventData*>(eventData));
 }
 
 bool mouseDown(Atom, void* eventData, void* context) {
@@ -468,13 +462,13 @@ bool resized(Atom, void*, void*) {
     return true;
 }
 
+// Keys held when the window loses the keyboard are let go elsewhere: their key-ups never come here.
 bool backgrounded(Atom, void*, void* context) {
     GameplayScreen& screen = *static_cast<GameplayScreen*>(context);
     screen.backgrounded = true;
-    if (screen.runLoop) {
-        FixedIntervalRunLoop_pause(*screen.runLoop);
-    }
-    AudioManager_pauseMusic();
+    InputController_releaseAll(*screen.inputController);
+    updateRunLoop(screen);
+    updateMusic(screen);
     return true;
 }
 
@@ -483,12 +477,10 @@ bool foregrounded(Atom, void*, void* context) {
     screen.backgrounded = false;
     if (!screen.paused) {
         screen.lastDrawTime = now();
-        if (screen.runLoop) {
-            FixedIntervalRunLoop_resume(*screen.runLoop);
-        }
-        AudioManager_resumeMusic();
         Shell_redisplay();
     }
+    updateRunLoop(screen);
+    updateMusic(screen);
     return true;
 }
 
@@ -519,33 +511,30 @@ bool confirmQuit(Atom, void*, void* context) {
 void buildPauseMenu(StreamDrawPass& pass, void* context) {
     const GameplayScreen& screen = *static_cast<const GameplayScreen*>(context);
     const GLBitmapFont& font = *screen.font;
-    StreamDraw_addText(pass, font, "Paused", -32.0f, 320.0f, 144.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 1.0f);
+    MenuScreen_addText(pass, font, "Paused", MENU_EM_ITEM, PAUSE_MENU_X, PAUSE_TITLE_Y, 0.5f, 0.5f,
+                       MENU_COLOUR_TEXT);
     const bool full = GameplayScreen_hasFullPauseMenu(screen);
     for (int32_t item = 0; item < GAMEPLAY_PAUSE_ITEM_COUNT; item++) {
         const float y =
             GAMEPLAY_PAUSE_MENU_TOP + GAMEPLAY_PAUSE_ITEM_HEIGHT * (static_cast<float>(item) + 0.5f);
+        MenuColour colour = MENU_COLOUR_TEXT;
         if (item == screen.selectedPauseItem) {
-            StreamDraw_addText(pass, font, PAUSE_ITEMS[item], -32.0f, 320.0f, y, 0.5f, 0.5f, 0.25f, 0.25f,
-                               1.0f, 1.0f);
+            colour = MENU_COLOUR_HIGHLIGHT;
         } else if (item >= 2 && !full) {
-            StreamDraw_addText(pass, font, PAUSE_ITEMS[item], -32.0f, 320.0f, y, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
-                               0.5f);
-        } else {
-            StreamDraw_addText(pass, font, PAUSE_ITEMS[item], -32.0f, 320.0f, y, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f,
-                               1.0f);
+            colour = MENU_COLOUR_DISABLED;
         }
+        MenuScreen_addText(pass, font, PAUSE_ITEMS[item], MENU_EM_ITEM, PAUSE_MENU_X, y, 0.5f, 0.5f, colour);
     }
 }
 
+// Over the frame of play: blended, without clearing.
 void drawPauseMenu(GameplayScreen& screen) {
     if (screen.font == nullptr) {
         return;
     }
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    StreamDraw_draw(screen.vertexBufferID, screen.indexBufferID, buildPauseMenu, &screen);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
+    MenuScreen_drawText(screen.vertexBufferID, screen.indexBufferID, buildPauseMenu, &screen);
 }
 
 bool draw(Atom, void*, void* context) {
@@ -568,12 +557,7 @@ bool draw(Atom, void*, void* context) {
     return true;
 }
 
-struct Registration {
-    const char* event;
-    EventDispatcherCallback callback;
-};
-
-constexpr Registration REGISTRATIONS[] = {
+constexpr EventRegistration REGISTRATIONS[] = {
     {"mouse_down", mouseDown},
     {"key_down", keyDown},
     {"key_up", keyUp},
@@ -634,10 +618,7 @@ void freshStart(GameplayScreen& screen) {
 } // namespace
 
 GameplayScreen::GameplayScreen(GameSession& gameSession)
-    : session(&gameSession),
-      inputController(InputController_create(
-          gameSession.inputMap.get(), {ACTION_NAMES[0], ACTION_NAMES[1], ACTION_NAMES[2], ACTION_NAMES[3],
-                                       ACTION_NAMES[4], ACTION_NAMES[5], ACTION_NAMES[6]})) {
+    : session(&gameSession), inputController(InputBindings_createController(gameSession.inputMap.get())) {
     glGenBuffers(1, &vertexBufferID);
     glGenBuffers(1, &indexBufferID);
     font = ResourceManager_referenceResourceAs<GLBitmapFont>(*gameSession.resourceManager, "bitmap_font",
@@ -656,24 +637,22 @@ GameplayScreen::~GameplayScreen() {
 }
 
 void GameplayScreen::activate() {
-    for (const Registration& registration : REGISTRATIONS) {
-        EventDispatcher_registerForEvent(screenManager->eventDispatcher, Atom_fromString(registration.event),
-                                         registration.callback, this);
-    }
+    EventDispatcher_registerAll(screenManager->eventDispatcher, REGISTRATIONS, this);
     EventDispatcher_registerForEvent(inputController->eventDispatcher,
                                      Atom_fromString(INPUT_CONTROLLER_EVENT_ACTION_DOWN), actionDown, this);
     EventDispatcher_registerForEvent(inputController->eventDispatcher,
                                      Atom_fromString(INPUT_CONTROLLER_EVENT_ACTION_UP), actionUp, this);
-    // Back from the settings screen (a detour) with the game kept: only the music setting may have changed.
-    // Without a game to go back to, a fresh start is all that makes sense.
+    // Back from the settings screen (a detour) with the game kept, still paused: the music setting may
+    // have changed (it takes effect when play resumes), and keys let go on the settings screen never came
+    // here. Without a game to go back to, a fresh start is all that makes sense.
     if (session->settingsFromGame && runLoop && view) {
         session->settingsFromGame = false;
-        const bool playMusic = playMusicPreference(*this);
-        if (playMusic && !AudioManager_isMusicPlaying() && state == GAMEPLAY_STATE_PLAYING) {
-            AudioManager_startMusic("music.ogg");
-        } else if (!playMusic && AudioManager_isMusicPlaying()) {
+        InputController_releaseAll(*inputController);
+        if (!playMusicPreference(*this)) {
             AudioManager_stopMusic();
         }
+        updateRunLoop(*this);
+        updateMusic(*this);
     } else {
         session->settingsFromGame = false;
         freshStart(*this);
@@ -682,10 +661,7 @@ void GameplayScreen::activate() {
 }
 
 void GameplayScreen::deactivate() {
-    for (const Registration& registration : REGISTRATIONS) {
-        EventDispatcher_unregisterForEvent(screenManager->eventDispatcher,
-                                           Atom_fromString(registration.event), registration.callback, this);
-    }
+    EventDispatcher_unregisterAll(screenManager->eventDispatcher, REGISTRATIONS, this);
     EventDispatcher_unregisterForEvent(inputController->eventDispatcher,
                                        Atom_fromString(INPUT_CONTROLLER_EVENT_ACTION_DOWN), actionDown, this);
     EventDispatcher_unregisterForEvent(inputController->eventDispatcher,

@@ -32,6 +32,8 @@ constexpr double GAMEPLAY_STEP_INTERVAL = 0.016666666666666666;
 constexpr double GAMEPLAY_STEP_TOLERANCE = 0.004166666666666667;
 constexpr int32_t GAMEPLAY_DEATH_STEPS = 108;
 constexpr int32_t GAMEPLAY_TRANSITION_STEPS = 43;
+// The view scrolls the next level in over the same time.
+constexpr double GAMEPLAY_TRANSITION_SECONDS = GAMEPLAY_TRANSITION_STEPS * GAMEPLAY_STEP_INTERVAL;
 constexpr int32_t GAMEPLAY_FADE_STEP = 8;
 constexpr float GAMEPLAY_BONUS_WATER_STEP = 2.0f;
 
@@ -39,6 +41,9 @@ constexpr float GAMEPLAY_BONUS_WATER_STEP = 2.0f;
 constexpr int32_t GAMEPLAY_PAUSE_ITEM_COUNT = 4;
 constexpr float GAMEPLAY_PAUSE_MENU_TOP = 192.0f;
 constexpr float GAMEPLAY_PAUSE_ITEM_HEIGHT = 32.0f;
+// The most bonus points one pixel of rising water is worth: the rounded water speed is held to a 16-bit
+// count, so that a level file with an absurd speed still scores a number.
+constexpr int32_t GAMEPLAY_BONUS_FACTOR_MAX = 32767;
 
 struct GameplayScreen : Screen {
     std::unique_ptr<GameplayView> view; // from a fresh activation until a deactivation that is no detour

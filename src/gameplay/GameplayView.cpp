@@ -218,7 +218,7 @@ GameplayView::GameplayView(GameplayScreen& screen, ResourceManager& manager)
     if (!noShaderMode) {
         shader = GLSLShader_createWithFiles("air_bubble.vert", "air_bubble.frag", {});
     }
-    interpolationContextInit(transition, 0.0f, LEVEL_HEIGHT_PIXELS, GAMEPLAY_VIEW_TRANSITION_SECONDS, false,
+    interpolationContextInit(transition, 0.0f, LEVEL_HEIGHT_PIXELS, GAMEPLAY_TRANSITION_SECONDS, false,
                              levelScrollCurveFunc);
     interpolationSetProgress(transition, 1.0f);
 }
@@ -243,8 +243,8 @@ std::unique_ptr<GameplayView> GameplayView_create(GameplayScreen& screen, Resour
 
 void GameplayView_beginLevelTransition(GameplayView& view) {
     view.previousLevel = LevelModel_copy(*view.gameplayScreen->level);
-    interpolationContextInit(view.transition, 0.0f, LEVEL_HEIGHT_PIXELS, GAMEPLAY_VIEW_TRANSITION_SECONDS,
-                             false, levelScrollCurveFunc);
+    interpolationContextInit(view.transition, 0.0f, LEVEL_HEIGHT_PIXELS, GAMEPLAY_TRANSITION_SECONDS, false,
+                             levelScrollCurveFunc);
 }
 
 void GameplayView_buildFrame(StreamDrawPass& pass, void* context) {

@@ -22,8 +22,6 @@ struct StreamDrawPass;
 // water in the left 512 pixels, the sidebar with lives, keys, points, level, the water gauge and the air
 // bubble on the right, and a white veil while paused. It also scrolls from one level to the next.
 
-constexpr double GAMEPLAY_VIEW_TRANSITION_SECONDS = 0.7166666666666667;
-
 struct GameplayView : VarnObject {
     GameplayScreen* gameplayScreen = nullptr; // not owned; read for everything drawn
     ResourceManager* resourceManager = nullptr;

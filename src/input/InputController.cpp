@@ -191,3 +191,12 @@ void InputController_reset(InputController& controller) {
     }
     controller.lastModifiers = 0;
 }
+
+void InputController_releaseAll(InputController& controller) {
+    for (size_t i = 0; i < controller.actions.size(); i++) {
+        if (controller.actions[i].triggered) {
+            controller.releaseAction(controller.actions[i].action);
+        }
+    }
+    InputController_reset(controller);
+}

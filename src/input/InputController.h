@@ -65,3 +65,6 @@ bool InputController_gamepadAxisMoved(InputController& controller, uint32_t vend
 
 // Every action becomes not triggered and lastModifiers 0, without events.
 void InputController_reset(InputController& controller);
+// Releases every triggered action, with its up event, then resets: what a screen does when the window
+// loses the keyboard, whose key-ups then go elsewhere.
+void InputController_releaseAll(InputController& controller);

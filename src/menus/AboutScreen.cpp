@@ -1,6 +1,7 @@
 #include "menus/AboutScreen.h"
 
 #include "platform/KeyCodes.h"
+#include "session/GameSession.h"
 #include "platform/Shell.h"
 
 #include <cmath>
@@ -40,8 +41,9 @@ void goBack(AboutScreen& screen) {
 }
 
 void visitWebsite(const AboutScreen& screen) {
+    // The browser opens beside the game, not behind it; the setting follows the window.
     if (Shell_isFullScreen()) {
-        Shell_exitFullScreen();
+        GameSession_setFullScreen(*screen.gameSession, false);
     }
     if (!screen.websiteAddress.empty()) {
         Shell_openURL(screen.websiteAddress.c_str());

@@ -1,6 +1,7 @@
 #include "menus/ControlsScreen.h"
 
 #include "input/Gamepad.h"
+#include "input/InputBindings.h"
 #include "input/InputMap.h"
 #include "platform/KeyCodes.h"
 #include "platform/Shell.h"
@@ -10,135 +11,24 @@
 #include <cmath>
 #include <cstdio>
 
-Atom actionIDs[CONTROLS_ACTION_COUNT] = {};
-
 namespace {
 
-constexpr uint32_t ROW_DONE = 7;
 const char* const rowLabels[CONTROLS_ACTION_COUNT] = {
     "Left: ", "Right: ", "Down: ", "Up: ", "Jump: ", "Action: ", "Pause: "};
 constexpr const char* LONGEST_LABEL = "Action: ";
+constexpr uint32_t ROW_COUNT = CONTROLS_ROW_DONE + 1;
 
 constexpr float FIRST_ROW_Y = 198.0f;
 constexpr float ROW_HEIGHT = 32.0f;
+constexpr float DEFAULTS_Y = 422.0f;
 constexpr float DONE_Y = 454.0f;
 constexpr float CANVAS_WIDTH = 640.0f;
-// Mouse rows: the seven actions from 182 to below 406, "DONE" strictly between 438 and 470.
+// Mouse rows: the seven actions from 182 to below 406, "DEFAULTS" from 406 to 438, "DONE" strictly
+// between 438 and 470.
 constexpr float ROWS_TOP = 182.0f;
 constexpr float ROWS_BOTTOM = 406.0f;
 constexpr float DONE_TOP = 438.0f;
 constexpr float DONE_BOTTOM = 470.0f;
-
-// An axis counts as pushed when it crosses this magnitude while waiting for input.
-constexpr float AXIS_PUSH = 0.5f;
-constexpr float AXIS_TRIGGER = 0.5f;
-constexpr float AXIS_RELEASE = 0.375f;
-
-// Key codes 4 to 103; nullptr entries are "[unknown]".
-const char* const keyNames[] = {"A",
-                                "B",
-                                "C",
-                                "D",
-                                "E",
-                                "F",
-                                "G",
-                                "H",
-                                "I",
-                                "J",
-                                "K",
-                                "L",
-                                "M",
-                                "N",
-                                "O",
-                                "P",
-                                "Q",
-                                "R",
-                                "S",
-                                "T",
-                                "U",
-                                "V",
-                                "W",
-                                "X",
-                                "Y",
-                                "Z",
-                                "1",
-                                "2",
-                                "3",
-                                "4",
-                                "5",
-                                "6",
-                                "7",
-                                "8",
-                                "9",
-                                "0",
-                                "Enter",
-                                "Esc",
-                                "Backspace",
-                                "Tab",
-                                "Space",
-                                "-",
-                                "=",
-                                "[",
-                                "]",
-                                "\\",
-                                nullptr,
-                                ";",
-                                "'",
-                                "`",
-                                ",",
-                                ".",
-                                "/",
-                                nullptr,
-                                "F1",
-                                "F2",
-                                "F3",
-                                "F4",
-                                "F5",
-                                "F6",
-                                "F7",
-                                "F8",
-                                "F9",
-                                "F10",
-                                "F11",
-                                "F12",
-                                "Print Screen",
-                                "Scroll Lock",
-                                "Pause",
-                                "Ins",
-                                "Home",
-                                "Pg Up",
-                                "Delete",
-                                "End",
-                                "Pg Dn",
-                                "Right Arrow",
-                                "Left Arrow",
-                                "Down Arrow",
-                                "Up Arrow",
-                                "Num Lock",
-                                "Keypad /",
-                                "Keypad *",
-                                "Keypad -",
-                                "Keypad +",
-                                "Keypad Enter",
-                                "Keypad 1",
-                                "Keypad 2",
-                                "Keypad 3",
-                                "Keypad 4",
-                                "Keypad 5",
-                                "Keypad 6",
-                                "Keypad 7",
-                                "Keypad 8",
-                                "Keypad 9",
-                                "Keypad 0",
-                                "Keypad .",
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                "Keypad ="};
-constexpr int32_t FIRST_NAMED_KEY = KEYCODE_A;
-constexpr int32_t LAST_NAMED_KEY =
-    FIRST_NAMED_KEY + static_cast<int32_t>(sizeof keyNames / sizeof keyNames[0]) - 1;
-static_assert(LAST_NAMED_KEY == 103, "the key-name table ends at Keypad =");
 
 // Appends one formatted item with its separator, keeping the whole within the limit.
 void appendItem(std::string& out, const char* item) {
@@ -158,7 +48,7 @@ bool gamepadConnected(uint32_t vendorID, uint32_t productID) {
 }
 
 Atom selectedAction(const ControlsScreen& screen) {
-    return actionIDs[screen.selectedRow];
+    return InputBindings_actionIDs()[screen.selectedRow];
 }
 
 void finishRebinding(ControlsScreen& screen) {
@@ -171,30 +61,20 @@ void leave(ControlsScreen& screen, std::initializer_list<const char*> release) {
     MenuScreen_transition(screen, "back", release);
 }
 
-// Clears the device's buttons and axes of the selected action before a gamepad rebinding.
-void unbindDeviceControls(ControlsScreen& screen, const GamepadDevice& device) {
-    InputMap& map = *screen.gameSession->inputMap;
-    InputMap_unbindAllButtonsOnDeviceForAction(map, device.vendorID, device.productID,
-                                               selectedAction(screen));
-    InputMap_unbindAllAxesOnDeviceForAction(map, device.vendorID, device.productID, selectedAction(screen));
+void restoreDefaults(ControlsScreen& screen) {
+    screen.selectedRow = CONTROLS_ROW_DEFAULTS;
+    GameSession_restoreDefaultBindings(*screen.gameSession);
+    Shell_redisplay();
 }
 
 } // namespace
-
-const char* ControlsScreen_keyName(int32_t keyCode) {
-    if (keyCode < FIRST_NAMED_KEY || keyCode > LAST_NAMED_KEY ||
-        keyNames[keyCode - FIRST_NAMED_KEY] == nullptr) {
-        return "[unknown]";
-    }
-    return keyNames[keyCode - FIRST_NAMED_KEY];
-}
 
 std::string ControlsScreen_controlString(const InputMap& map, Atom action) {
     std::string out;
     char item[64];
     for (const KeyBinding& binding : map.keyboardBindings) {
         if (binding.action == action) {
-            appendItem(out, ControlsScreen_keyName(binding.keyCode));
+            appendItem(out, InputBindings_keyName(binding.keyCode));
         }
     }
     for (const GamepadMap& gamepad : map.gamepadMaps) {
@@ -218,30 +98,8 @@ std::string ControlsScreen_controlString(const InputMap& map, Atom action) {
     return out;
 }
 
-void ControlsScreen_rebindKey(InputMap& map, Atom action, int32_t keyCode) {
-    const Atom down = Atom_fromString("down");
-    const Atom up = Atom_fromString("up");
-    const Atom actionAction = Atom_fromString("action");
-    // "action" may share its key with "down" and "up" (the default has Up Arrow on both "up" and "action").
-    for (Atom other : actionIDs) {
-        const bool sharedWithAction = (action == down || action == up) && other == actionAction;
-        const bool sharedWithMoves = action == actionAction && (other == down || other == up);
-        if (!sharedWithAction && !sharedWithMoves) {
-            InputMap_unbindKey(map, other, keyCode);
-        }
-    }
-    InputMap_unbindAllKeysForAction(map, action);
-    InputMap_bindKey(map, action, keyCode);
-}
-
 ControlsScreen::ControlsScreen(GameSession* session)
-    : MenuScreen(session, MENU_VERTICAL_FIXED_KEYS, {"gamepad_attach", "gamepad_detach", "confirm_quit"}) {
-    if (actionIDs[0] == nullptr) {
-        for (uint32_t i = 0; i < CONTROLS_ACTION_COUNT; i++) {
-            actionIDs[i] = Atom_fromString(MENU_ACTIONS[i]);
-        }
-    }
-}
+    : MenuScreen(session, MENU_VERTICAL_FIXED_KEYS, {"gamepad_attach", "gamepad_detach", "confirm_quit"}) {}
 
 std::unique_ptr<ControlsScreen> ControlsScreen_create(GameSession* session) {
     return std::make_unique<ControlsScreen>(session);
@@ -252,14 +110,16 @@ bool ControlsScreen::actionDown(Atom action) {
         return false;
     }
     if (action == Atom_fromString("up")) {
-        selectedRow = (selectedRow + ROW_DONE) % (ROW_DONE + 1);
+        selectedRow = (selectedRow + ROW_COUNT - 1) % ROW_COUNT;
         Shell_redisplay();
     } else if (action == Atom_fromString("down")) {
-        selectedRow = (selectedRow + 1) % (ROW_DONE + 1);
+        selectedRow = (selectedRow + 1) % ROW_COUNT;
         Shell_redisplay();
     } else if (action == Atom_fromString("jump")) {
-        if (selectedRow == ROW_DONE) {
+        if (selectedRow == CONTROLS_ROW_DONE) {
             leave(*this, {"jump", "action"});
+        } else if (selectedRow == CONTROLS_ROW_DEFAULTS) {
+            restoreDefaults(*this);
         } else {
             waitingForInput = true;
             Shell_redisplay();
@@ -278,7 +138,7 @@ void ControlsScreen::buildText(StreamDrawPass& pass) {
     const float labelWidth = MenuScreen_textWidth(*font, LONGEST_LABEL, MENU_EM_ITEM);
     float valueWidth = 0.0f;
     for (uint32_t row = 0; row < CONTROLS_ACTION_COUNT; row++) {
-        strings[row] = ControlsScreen_controlString(map, actionIDs[row]);
+        strings[row] = ControlsScreen_controlString(map, InputBindings_actionIDs()[row]);
         valueWidth = std::max(valueWidth, MenuScreen_textWidth(*font, strings[row].c_str(), MENU_EM_ITEM));
     }
     // The labels end at one column line and the strings start there; the block is centred when it fits.
@@ -292,8 +152,10 @@ void ControlsScreen::buildText(StreamDrawPass& pass) {
         MenuScreen_addText(pass, *font, rowLabels[row], MENU_EM_ITEM, column, y, 1.0f, 0.5f, colour);
         MenuScreen_addText(pass, *font, strings[row].c_str(), MENU_EM_ITEM, column, y, 0.0f, 0.5f, colour);
     }
+    MenuScreen_addText(pass, *font, "DEFAULTS", MENU_EM_ITEM, CANVAS_WIDTH / 2.0f, DEFAULTS_Y, 0.5f, 0.5f,
+                       selectedRow == CONTROLS_ROW_DEFAULTS ? selected : MENU_COLOUR_TEXT);
     MenuScreen_addText(pass, *font, "DONE", MENU_EM_ITEM, CANVAS_WIDTH / 2.0f, DONE_Y, 0.5f, 0.5f,
-                       selectedRow == ROW_DONE ? selected : MENU_COLOUR_TEXT);
+                       selectedRow == CONTROLS_ROW_DONE ? selected : MENU_COLOUR_TEXT);
 }
 
 bool ControlsScreen::mouseDown(const MouseEventData& mouse) {
@@ -302,8 +164,11 @@ bool ControlsScreen::mouseDown(const MouseEventData& mouse) {
         selectedRow = std::min(static_cast<uint32_t>(row), CONTROLS_ACTION_COUNT - 1);
         waitingForInput = true;
         Shell_redisplay();
+    } else if (mouse.y >= ROWS_BOTTOM && mouse.y <= DONE_TOP) {
+        waitingForInput = false;
+        restoreDefaults(*this);
     } else if (mouse.y > DONE_TOP && mouse.y < DONE_BOTTOM) {
-        selectedRow = ROW_DONE;
+        selectedRow = CONTROLS_ROW_DONE;
         waitingForInput = false;
         leave(*this, {"jump", "action"});
     }
@@ -318,8 +183,8 @@ bool ControlsScreen::keyDown(const KeyEventData& key) {
         return MenuScreen::keyDown(key);
     }
     if (key.keyCode != KEYCODE_ESCAPE) {
-        ControlsScreen_rebindKey(*gameSession->inputMap, selectedAction(*this),
-                                 static_cast<int32_t>(key.keyCode));
+        InputBindings_rebindKey(*gameSession->inputMap, selectedAction(*this),
+                                static_cast<int32_t>(key.keyCode));
     }
     finishRebinding(*this);
     return true;
@@ -335,11 +200,11 @@ bool ControlsScreen::gamepadButtonDown(const GamepadButtonEventData& event) {
         return MenuScreen::gamepadButtonDown(event);
     }
     const GamepadDevice& device = *event.device;
-    InputMap& map = *gameSession->inputMap;
-    const int32_t button = static_cast<int32_t>(event.buttonID);
-    unbindDeviceControls(*this, device);
-    InputMap_unbindAllActionsForButton(map, device.vendorID, device.productID, button);
-    InputMap_bindButton(map, selectedAction(*this), device.vendorID, device.productID, button);
+    // The pad's Back button cancels, as Escape does on the keyboard.
+    if (!GameSession_isGamepadBackButton(device.vendorID, device.productID, event.buttonID)) {
+        InputBindings_rebindButton(*gameSession->inputMap, selectedAction(*this), device.vendorID,
+                                   device.productID, static_cast<int32_t>(event.buttonID));
+    }
     finishRebinding(*this);
     return true;
 }
@@ -349,17 +214,12 @@ bool ControlsScreen::gamepadAxisMoved(const GamepadAxisEventData& event) {
         return MenuScreen::gamepadAxisMoved(event);
     }
     // Only a push across half way counts: an axis already past it, or resting near the centre, is ignored.
-    if (!(std::fabs(event.value) > AXIS_PUSH && std::fabs(event.lastValue) < AXIS_PUSH)) {
+    if (!InputBindings_isAxisPush(event.value, event.lastValue)) {
         return false;
     }
     const GamepadDevice& device = *event.device;
-    InputMap& map = *gameSession->inputMap;
-    const int32_t axis = static_cast<int32_t>(event.axisID);
-    const bool positive = event.value > 0.0f;
-    unbindDeviceControls(*this, device);
-    InputMap_unbindAllActionsForAxis(map, device.vendorID, device.productID, axis, positive);
-    InputMap_bindAxis(map, selectedAction(*this), device.vendorID, device.productID, axis,
-                      positive ? AXIS_TRIGGER : -AXIS_TRIGGER, positive ? AXIS_RELEASE : -AXIS_RELEASE);
+    InputBindings_rebindAxis(*gameSession->inputMap, selectedAction(*this), device.vendorID, device.productID,
+                             static_cast<int32_t>(event.axisID), event.value);
     finishRebinding(*this);
     return true;
 }

@@ -10,10 +10,11 @@
 struct InputMap;
 
 // Lists the keys, gamepad buttons and axes bound to each of the seven actions and rebinds an action to
-// the next key, button or axis push after its row is chosen. The bindings change in the session's input
-// map at once; they are written to the preferences file when the screen is left.
+// the next key, button or axis push after its row is chosen (Escape, or a known pad's Back button,
+// cancels). The bindings change in the session's input map at once; they are written to the preferences
+// file when the screen is left, or at once when "DEFAULTS" restores the built-in ones.
 struct ControlsScreen : MenuScreen {
-    uint32_t selectedRow = 0; // 0 to 6 the actions, 7 "DONE"; kept across visits
+    uint32_t selectedRow = 0; // 0 to 6 the actions, 7 "DEFAULTS", 8 "DONE"; kept across visits
     bool waitingForInput = false;
 
     explicit ControlsScreen(GameSession* session);
@@ -28,18 +29,13 @@ struct ControlsScreen : MenuScreen {
     bool otherEvent(Atom eventID, void* eventData) override;
 };
 
-constexpr uint32_t CONTROLS_ACTION_COUNT = 7;
+constexpr uint32_t CONTROLS_ACTION_COUNT = 7; // the rows of the actions, in the input library's order
+constexpr uint32_t CONTROLS_ROW_DEFAULTS = 7; // restores the default bindings, saved at once
+constexpr uint32_t CONTROLS_ROW_DONE = 8;
 constexpr size_t CONTROLS_STRING_MAX = 127;
-
-// The action atoms in row order: "left", "right", "down", "up", "jump", "action", "pause".
-extern Atom actionIDs[CONTROLS_ACTION_COUNT];
 
 std::unique_ptr<ControlsScreen> ControlsScreen_create(GameSession* session);
 
-// The name shown for a key code; "[unknown]" outside the table.
-const char* ControlsScreen_keyName(int32_t keyCode);
 // The keys, then the buttons and axes of every connected gamepad's model, bound to the action, joined by
 // ", " and cut to CONTROLS_STRING_MAX characters.
 std::string ControlsScreen_controlString(const InputMap& map, Atom action);
-// Binds the key to the action as the rebinding rules say.
-void ControlsScreen_rebindKey(InputMap& map, Atom action, int32_t keyCode);

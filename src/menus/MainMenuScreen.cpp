@@ -77,7 +77,6 @@ void buildMenu(StreamDrawPass& pass, void* context) {
 
 MainMenuScreen::MainMenuScreen(GameSession* session)
     : MenuScreen(session, MENU_FIXED_KEYS, {"backgrounded", "foregrounded"}) {
-    passFixedKeysToController = true;
     backgroundTexture = referenceTexture(*session, BACKGROUND_NAME);
     titleTexture = referenceTexture(*session, TITLE_NAME);
 }

@@ -46,9 +46,8 @@ const char* preferenceOf(uint32_t item) {
     return items[item].preference;
 }
 
-// A missing or non-boolean value counts as false.
 bool preferenceValue(const GameSession& session, const char* name) {
-    return Preferences_getBoolean(*session.preferences, name, false);
+    return Preferences_getBoolean(*session.preferences, name);
 }
 
 bool togglePreference(GameSession& session, const char* name) {
@@ -82,7 +81,9 @@ void SettingsScreen_itemText(const SettingsScreen& screen, uint32_t item, char* 
         snprintf(buffer, size, "%s", items[item].format);
         return;
     }
-    const bool value = preferenceValue(*screen.gameSession, preference);
+    // The full-screen row tells the window's mode, which Alt+Return and the about screen change too.
+    const bool value =
+        item == ITEM_FULLSCREEN ? Shell_isFullScreen() : preferenceValue(*screen.gameSession, preference);
     snprintf(buffer, size, items[item].format, value ? items[item].onText : items[item].offText);
 }
 
@@ -93,11 +94,7 @@ void SettingsScreen_performItem(SettingsScreen& screen, uint32_t item) {
     } else if (item == ITEM_DONE) {
         leave(screen);
     } else if (item == ITEM_FULLSCREEN) {
-        if (togglePreference(session, "fullscreen")) {
-            Shell_enterFullScreen(Shell_getDisplayIndexFromWindow());
-        } else {
-            Shell_exitFullScreen();
-        }
+        GameSession_setFullScreen(session, !Shell_isFullScreen());
         Shell_redisplay();
     } else if (item == ITEM_VSYNC) {
         const bool fullScreen = Shell_isFullScreen();

@@ -78,7 +78,7 @@ void LevelPicture_build(const LevelModel& level, const LevelPictureOptions& opti
         // Centred on the player's whole-pixel position.
         out.push_back({player.getSpriteName(), std::round(player.x) - TILE / 2.0f,
                        std::round(player.y + yOffset) + TILE / 2.0f, TILE, TILE,
-                       static_cast<float>(player.fade) / 255.0f});
+                       static_cast<float>(player.fade) / static_cast<float>(PLAYER_FADE_FULL)});
     } else if (options.startMarker) {
         out.push_back({"player_front", TILE * static_cast<float>(level.playerStartX),
                        TILE * static_cast<float>(level.playerStartY + 1) + yOffset, TILE, TILE, 1.0f});

@@ -43,6 +43,7 @@ enum PlayerStepOutcome : int32_t {
 };
 
 constexpr int64_t PLAYER_BREATH_MAX = 900; // ticks of air: 15 seconds
+constexpr int32_t PLAYER_FADE_FULL = 255;  // the sprite at full brightness
 
 // The slot of a block the player ran into.
 constexpr int32_t TOUCHED_BLOCKS_MAX = 50;
@@ -74,7 +75,7 @@ struct PlayerModel : VarnObject {
     int16_t lives = 3;        // below 0: the game is over
     uint8_t animationState = PLAYER_ANIMATION_STATE_FRONT;
     int64_t animationCounter = 0; // ticks since the last animation step
-    int32_t fade = 0;             // sprite brightness, 0 to 255
+    int32_t fade = 0;             // sprite brightness, 0 to PLAYER_FADE_FULL
     bool fadeRising = true;
     LevelModel* level = nullptr; // not owned
     // The blocks the player ran into during the current tick, oldest first (touchedBlocks_append). They

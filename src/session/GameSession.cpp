@@ -4,6 +4,7 @@
 #include "data/JSONDeserializationContext.h"
 #include "data/JSONSerializationContext.h"
 #include "framework/StringUtilities.h"
+#include "input/InputBindings.h"
 #include "platform/KeyCodes.h"
 #include "platform/Shell.h"
 #include "model/LevelFileIO.h"
@@ -33,6 +34,22 @@ const BuiltInLevelSet BUILT_IN_LEVEL_SETS[GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT]
 };
 
 constexpr size_t PATH_BUFFER_SIZE = 4096;
+
+// The gamepad models with built-in bindings, by the numbers their drivers give axes and buttons.
+struct GamepadDefault {
+    uint32_t vendorID;
+    uint32_t productID;
+    int32_t horizontalAxis;
+    int32_t verticalAxis;
+    int32_t jumpButton;
+    int32_t actionButton;
+    int32_t pauseButton;
+    uint32_t backButton; // Back or Select: cancels waiting for a control on the controls screen
+};
+constexpr GamepadDefault GAMEPAD_DEFAULTS[] = {
+    {0x045E, 0x028E, 0, 1, 0, 2, 7, 6}, // Microsoft Xbox 360 controller
+    {0x054C, 0x05C4, 6, 7, 1, 0, 9, 8}, // Sony DualShock 4
+};
 
 // HOME names the configuration folder; without it, fall back to the password database, and without
 // that there is nowhere to keep preferences.
@@ -177,7 +194,7 @@ std::unique_ptr<GameSession> GameSession_create() {
     auto session = std::make_unique<GameSession>();
     session->preferences = Preferences_create();
     Preferences& preferences = *session->preferences;
-    for (const GameSessionBooleanDefault& preference : GAME_SESSION_BOOLEAN_DEFAULTS) {
+    for (const PreferencesBooleanDefault& preference : PREFERENCES_BOOLEAN_DEFAULTS) {
         setBoolean(preferences, preference.key, preference.value);
     }
 
@@ -358,15 +375,6 @@ const char* GameSession_builtInLevelSetFileName(uint32_t index) {
     return index < GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT ? BUILT_IN_LEVEL_SETS[index].fileName : "";
 }
 
-bool GameSession_booleanDefault(const char* key) {
-    for (const GameSessionBooleanDefault& preference : GAME_SESSION_BOOLEAN_DEFAULTS) {
-        if (std::strcmp(preference.key, key) == 0) {
-            return preference.value;
-        }
-    }
-    return false;
-}
-
 void GameSession_makeDefaultBindings(InputMap& map) {
     struct KeyDefault {
         const char* action;
@@ -379,30 +387,44 @@ void GameSession_makeDefaultBindings(InputMap& map) {
         InputMap_bindKey(map, Atom_fromString(key.action), key.keyCode);
     }
 
-    struct GamepadDefault {
-        uint32_t vendorID;
-        uint32_t productID;
-        int32_t horizontalAxis;
-        int32_t verticalAxis;
-        int32_t jumpButton;
-        int32_t actionButton;
-        int32_t pauseButton;
-    };
-    const GamepadDefault gamepads[] = {
-        {0x045E, 0x028E, 0, 1, 0, 2, 7}, // Microsoft Xbox 360 controller
-        {0x054C, 0x05C4, 6, 7, 1, 0, 9}, // Sony DualShock 4
-    };
-    for (const GamepadDefault& pad : gamepads) {
-        InputMap_bindAxis(map, Atom_fromString("left"), pad.vendorID, pad.productID, pad.horizontalAxis,
-                          -0.5f, -0.375f);
-        InputMap_bindAxis(map, Atom_fromString("right"), pad.vendorID, pad.productID, pad.horizontalAxis,
-                          0.5f, 0.375f);
-        InputMap_bindAxis(map, Atom_fromString("down"), pad.vendorID, pad.productID, pad.verticalAxis, 0.5f,
-                          0.375f);
-        InputMap_bindAxis(map, Atom_fromString("up"), pad.vendorID, pad.productID, pad.verticalAxis, -0.5f,
-                          -0.375f);
+    for (const GamepadDefault& pad : GAMEPAD_DEFAULTS) {
+        InputBindings_bindAxisSide(map, Atom_fromString("left"), pad.vendorID, pad.productID,
+                                   pad.horizontalAxis, false);
+        InputBindings_bindAxisSide(map, Atom_fromString("right"), pad.vendorID, pad.productID,
+                                   pad.horizontalAxis, true);
+        InputBindings_bindAxisSide(map, Atom_fromString("down"), pad.vendorID, pad.productID,
+                                   pad.verticalAxis, true);
+        InputBindings_bindAxisSide(map, Atom_fromString("up"), pad.vendorID, pad.productID, pad.verticalAxis,
+                                   false);
         InputMap_bindButton(map, Atom_fromString("jump"), pad.vendorID, pad.productID, pad.jumpButton);
         InputMap_bindButton(map, Atom_fromString("action"), pad.vendorID, pad.productID, pad.actionButton);
         InputMap_bindButton(map, Atom_fromString("pause"), pad.vendorID, pad.productID, pad.pauseButton);
     }
+}
+
+void GameSession_restoreDefaultBindings(GameSession& session) {
+    InputMap& map = *session.inputMap;
+    map.keyboardBindings.clear();
+    map.keyModifierBindings.clear();
+    map.gamepadMaps.clear();
+    GameSession_makeDefaultBindings(map);
+    GameSession_saveControlBindings(session);
+}
+
+bool GameSession_isGamepadBackButton(uint32_t vendorID, uint32_t productID, uint32_t buttonID) {
+    for (const GamepadDefault& pad : GAMEPAD_DEFAULTS) {
+        if (pad.vendorID == vendorID && pad.productID == productID) {
+            return pad.backButton == buttonID;
+        }
+    }
+    return false;
+}
+
+void GameSession_setFullScreen(GameSession& session, bool fullScreen) {
+    if (fullScreen) {
+        Shell_enterFullScreen(Shell_getDisplayIndexFromWindow());
+    } else {
+        Shell_exitFullScreen();
+    }
+    setBoolean(*session.preferences, "fullscreen", Shell_isFullScreen());
 }

@@ -61,21 +61,18 @@ LevelSetModel* GameSession_selectedLevelSet(const GameSession& session);
 // The resource file of built-in set 0 to 3 ("tutorial.lvl" ...); "" for any other index.
 const char* GameSession_builtInLevelSetFileName(uint32_t index);
 
-// The boolean settings with the values they hold until the preferences file says otherwise: the one
-// table of their defaults, which the session stores at start and readers fall back to.
-struct GameSessionBooleanDefault {
-    const char* key;
-    bool value;
-};
-constexpr GameSessionBooleanDefault GAME_SESSION_BOOLEAN_DEFAULTS[] = {
-    {"play_sound", true},  {"play_music", true},    {"integer_scale", false},   {"linear_filter", false},
-    {"fullscreen", false}, {"vsync_window", false}, {"vsync_fullscreen", true},
-};
-// The default of a boolean setting of that table; false for any other key.
-bool GameSession_booleanDefault(const char* key);
+// Enters full screen on the window's display (true) or leaves it (false), and records the mode the window
+// is now in as the "fullscreen" preference: every change of mode goes through here, so the preference
+// and the settings screen always tell the window's mode.
+void GameSession_setFullScreen(GameSession& session, bool fullScreen);
 
 // The built-in bindings: arrows, Space, P, and two gamepad models.
 void GameSession_makeDefaultBindings(InputMap& map);
+// Puts the built-in bindings back in place of every binding of the session's map (the map stays the same
+// object, so every screen's controller sees the change) and saves them.
+void GameSession_restoreDefaultBindings(GameSession& session);
+// Whether the button is the Back (or Select) button of a gamepad model with built-in bindings.
+bool GameSession_isGamepadBackButton(uint32_t vendorID, uint32_t productID, uint32_t buttonID);
 // The file name (without folder) a set of that name gets in the support folder before numbering:
 // path separators and control bytes become "_", and the name's last extension is dropped.
 std::string GameSession_levelSetFileBase(const char* name);

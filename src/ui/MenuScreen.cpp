@@ -3,13 +3,12 @@
 #include "framework/ScreenManager.h"
 #include "graphics/GLBitmapFont.h"
 #include "input/Gamepad.h"
+#include "input/InputBindings.h"
 #include "input/InputController.h"
 #include "platform/Shell.h"
 #include "session/GameSession.h"
 
 #include <cmath>
-
-const char* const MENU_ACTIONS[7] = {"left", "right", "down", "up", "jump", "action", "pause"};
 
 namespace {
 
@@ -29,12 +28,17 @@ bool onMouseDown(Atom, void* eventData, void* context) {
 }
 
 bool onKeyDown(Atom, void* eventData, void* context) {
-    return screenOf(context).keyDown(*static_cast<const KeyEventData*>(eventData));
+    MenuScreen& screen = screenOf(context);
+    screen.inKeyPress = true;
+    screen.keyPressActed = false;
+    const bool handled = screen.keyDown(*static_cast<const KeyEventData*>(eventData));
+    screen.inKeyPress = false;
+    return handled;
 }
 
 bool onKeyUp(Atom, void* eventData, void* context) {
     MenuScreen& screen = screenOf(context);
-    return MenuScreen_keyUp(*screen.inputController, screen.fixedKeys.data(), screen.fixedKeys.size(),
+    return MenuScreen_keyUp(*screen.inputController, screen.fixedKeys,
                             *static_cast<const KeyEventData*>(eventData));
 }
 
@@ -57,15 +61,16 @@ bool onOtherEvent(Atom eventID, void* eventData, void* context) {
 }
 
 bool onActionDown(Atom, void* eventData, void* context) {
-    return screenOf(context).actionDown(static_cast<Atom>(eventData));
+    MenuScreen& screen = screenOf(context);
+    if (screen.inKeyPress && screen.keyPressActed) {
+        return false;
+    }
+    const bool handled = screen.actionDown(static_cast<Atom>(eventData));
+    screen.keyPressActed = screen.inKeyPress && handled;
+    return handled;
 }
 
-struct CommonHandler {
-    const char* eventName;
-    EventDispatcherCallback callback;
-};
-
-constexpr CommonHandler commonHandlers[] = {
+constexpr EventRegistration COMMON_HANDLERS[] = {
     {"mouse_down", onMouseDown},
     {"key_down", onKeyDown},
     {"key_up", onKeyUp},
@@ -79,10 +84,10 @@ void buildScreenText(StreamDrawPass& pass, void* context) {
     screenOf(context).buildText(pass);
 }
 
-const MenuFixedKey* findFixedKey(const MenuFixedKey* keys, size_t keyCount, uint32_t keyCode) {
-    for (size_t i = 0; i < keyCount; i++) {
-        if (keys[i].keyCode == keyCode) {
-            return &keys[i];
+const MenuFixedKey* findFixedKey(std::span<const MenuFixedKey> keys, uint32_t keyCode) {
+    for (const MenuFixedKey& key : keys) {
+        if (key.keyCode == keyCode) {
+            return &key;
         }
     }
     return nullptr;
@@ -92,10 +97,8 @@ const MenuFixedKey* findFixedKey(const MenuFixedKey* keys, size_t keyCount, uint
 
 MenuScreen::MenuScreen(GameSession* session, std::span<const MenuFixedKey> keys,
                        std::initializer_list<const char*> extraEventNames)
-    : gameSession(session), fixedKeys(keys.begin(), keys.end()) {
-    inputController = InputController_create(
-        session->inputMap.get(), {MENU_ACTIONS[0], MENU_ACTIONS[1], MENU_ACTIONS[2], MENU_ACTIONS[3],
-                                  MENU_ACTIONS[4], MENU_ACTIONS[5], MENU_ACTIONS[6]});
+    : gameSession(session), inputController(InputBindings_createController(session->inputMap.get())),
+      fixedKeys(keys.begin(), keys.end()) {
     for (const char* name : extraEventNames) {
         extraEvents.push_back(Atom_fromString(name));
     }
@@ -114,25 +117,22 @@ MenuScreen::~MenuScreen() {
 
 void MenuScreen::activate() {
     EventDispatcher& dispatcher = screenManager->eventDispatcher;
-    for (const CommonHandler& handler : commonHandlers) {
-        EventDispatcher_registerForEvent(dispatcher, Atom_fromString(handler.eventName), handler.callback,
-                                         this);
-    }
+    EventDispatcher_registerAll(dispatcher, COMMON_HANDLERS, this);
     for (Atom eventID : extraEvents) {
         EventDispatcher_registerForEvent(dispatcher, eventID, onOtherEvent, this);
     }
     EventDispatcher_registerForEvent(inputController->eventDispatcher,
                                      Atom_fromString(INPUT_CONTROLLER_EVENT_ACTION_DOWN), onActionDown, this);
+    // A key pressed here and let go on another screen would otherwise stay held, and its next press here
+    // would do nothing.
+    InputController_reset(*inputController);
     Shell_redisplay();
     Shell_setCursorVisible(true);
 }
 
 void MenuScreen::deactivate() {
     EventDispatcher& dispatcher = screenManager->eventDispatcher;
-    for (const CommonHandler& handler : commonHandlers) {
-        EventDispatcher_unregisterForEvent(dispatcher, Atom_fromString(handler.eventName), handler.callback,
-                                           this);
-    }
+    EventDispatcher_unregisterAll(dispatcher, COMMON_HANDLERS, this);
     for (Atom eventID : extraEvents) {
         EventDispatcher_unregisterForEvent(dispatcher, eventID, onOtherEvent, this);
     }
@@ -152,8 +152,7 @@ bool MenuScreen::draw() {
 
 bool MenuScreen::keyDown(const KeyEventData& key) {
     const MenuFixedKey* special = nullptr;
-    bool handled = MenuScreen_keyDown(*inputController, fixedKeys.data(), fixedKeys.size(),
-                                      passFixedKeysToController, key, &special);
+    bool handled = MenuScreen_keyDown(*inputController, fixedKeys, key, &special);
     return special != nullptr ? fixedKeyDown(key.keyCode) : handled;
 }
 
@@ -165,7 +164,7 @@ bool MenuScreen::gamepadAxisMoved(const GamepadAxisEventData& event) {
     return MenuScreen_gamepadAxisMoved(*inputController, event);
 }
 
-bool MenuScreen_keyDown(InputController& controller, const MenuFixedKey* keys, size_t keyCount, bool passOn,
+bool MenuScreen_keyDown(InputController& controller, std::span<const MenuFixedKey> keys,
                         const KeyEventData& key, const MenuFixedKey** outFixedKey) {
     if (outFixedKey != nullptr) {
         *outFixedKey = nullptr;
@@ -173,7 +172,7 @@ bool MenuScreen_keyDown(InputController& controller, const MenuFixedKey* keys, s
     if (key.isRepeat) {
         return false;
     }
-    const MenuFixedKey* fixed = findFixedKey(keys, keyCount, key.keyCode);
+    const MenuFixedKey* fixed = findFixedKey(keys, key.keyCode);
     if (fixed == nullptr) {
         return InputController_keyDown(controller, key.keyCode);
     }
@@ -184,17 +183,18 @@ bool MenuScreen_keyDown(InputController& controller, const MenuFixedKey* keys, s
         return false;
     }
     InputController_triggerAction(controller, Atom_fromString(fixed->action));
-    return passOn ? InputController_keyDown(controller, key.keyCode) : true;
+    return true;
 }
 
-bool MenuScreen_keyUp(InputController& controller, const MenuFixedKey* keys, size_t keyCount,
+bool MenuScreen_keyUp(InputController& controller, std::span<const MenuFixedKey> keys,
                       const KeyEventData& key) {
-    const MenuFixedKey* fixed = findFixedKey(keys, keyCount, key.keyCode);
+    const MenuFixedKey* fixed = findFixedKey(keys, key.keyCode);
+    bool handled = false;
     if (fixed != nullptr && fixed->action != nullptr) {
         InputController_releaseAction(controller, Atom_fromString(fixed->action));
-        return true;
+        handled = true;
     }
-    return InputController_keyUp(controller, key.keyCode);
+    return InputController_keyUp(controller, key.keyCode) || handled;
 }
 
 bool MenuScreen_gamepadButtonDown(InputController& controller, const GamepadButtonEventData& event) {

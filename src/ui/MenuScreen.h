@@ -34,7 +34,8 @@ struct InputController;
 //   };
 // Activation registers the common handlers ("mouse_down", "key_down", "key_up", the three gamepad input
 // events and "draw") plus the screen's extra event names on the screen manager, and actionDown on the
-// controller; deactivation removes exactly those. Before a transition a screen calls
+// controller, and forgets what the controller held (keys let go on another screen never reached it);
+// deactivation removes exactly those. Before a transition a screen calls
 // MenuScreen_transition with the actions that may still be held.
 
 // Text colours alike on every menu screen (red, green, blue, alpha).
@@ -70,9 +71,6 @@ inline constexpr MenuFixedKey MENU_VERTICAL_FIXED_KEYS[] = {
     {KEYCODE_UP, "up"},      {KEYCODE_ESCAPE, nullptr},
 };
 
-// The seven actions every screen's controller knows, in order.
-extern const char* const MENU_ACTIONS[7];
-
 struct MenuScreen : Screen {
     GameSession* gameSession; // not owned
     std::unique_ptr<InputController> inputController;
@@ -82,9 +80,10 @@ struct MenuScreen : Screen {
 
     std::vector<MenuFixedKey> fixedKeys;
     std::vector<Atom> extraEvents;
-    // The main menu hands its fixed keys to the controller as well (after triggering their action), so
-    // that a binding of Return or an arrow fires too; the other screens keep them to themselves.
-    bool passFixedKeysToController = false;
+    // One key press performs at most one menu action, even when the key is bound to several actions
+    // ("action" may share a key with "down" or "up"): the first action the screen handles wins.
+    bool inKeyPress = false;
+    bool keyPressActed = false;
 
     // Needs a current GL context (the two buffers) and the session's resource manager (the font).
     MenuScreen(GameSession* session, std::span<const MenuFixedKey> fixedKeys,
@@ -114,14 +113,15 @@ struct MenuScreen : Screen {
 };
 
 // The key-down rule of the fixed-key table: a repeat answers false; a fixed key with an action triggers
-// it (and, when passOn is set, also goes to the controller, whose answer is returned; otherwise the
-// answer is true); a fixed key without an action is not handled here (*outFixedKey is set to it and the
-// answer is false); any other key goes to InputController_keyDown.
-bool MenuScreen_keyDown(InputController& controller, const MenuFixedKey* keys, size_t keyCount, bool passOn,
+// it and answers true, without reaching the controller, so that one press performs at most one menu
+// action whatever the bindings; a fixed key without an action is not handled here (*outFixedKey is set
+// to it and the answer is false); any other key goes to InputController_keyDown.
+bool MenuScreen_keyDown(InputController& controller, std::span<const MenuFixedKey> keys,
                         const KeyEventData& key, const MenuFixedKey** outFixedKey);
-// Key-up: a fixed key with an action releases it and answers true; every other key goes to
-// InputController_keyUp.
-bool MenuScreen_keyUp(InputController& controller, const MenuFixedKey* keys, size_t keyCount,
+// Key-up: a fixed key with an action releases it and answers true. Every key-up also reaches
+// InputController_keyUp, so that a key let go is never missed by an action bound to it (held from
+// before the menu, or since it was rebound).
+bool MenuScreen_keyUp(InputController& controller, std::span<const MenuFixedKey> keys,
                       const KeyEventData& key);
 // Gamepad events straight to the controller with the device's vendor and product IDs; a missing device
 // answers false.

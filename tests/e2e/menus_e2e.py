@@ -139,7 +139,7 @@ def case_rebind_jump(display):
         key(display, "Down", "Down", "Down", "Down")
         wait_highlight(game, 326, "Jump highlighted")
         key(display, "Return", "w")
-        key(display, "Down", "Down", "Down", "Return")  # DONE
+        key(display, "Down", "Down", "Down", "Down", "Return")  # past DEFAULTS to DONE
         wait_preferences(game, lambda prefs: {"action": "jump", "key_code": 26} in
                          prefs["input_map"]["keyboard_bindings"], "W bound to jump in the file")
         bindings = preferences(game)["input_map"]["keyboard_bindings"]

@@ -1,6 +1,9 @@
 #include "GameplayTestSupport.h"
 
 #include "input/Gamepad.h"
+#include "input/InputBindings.h"
+
+#include <limits>
 #include "model/Replay.h"
 #include "session/GameSessionProgress.h"
 
@@ -9,6 +12,10 @@ using namespace gameplay_test;
 namespace {
 
 using GameplayScreenTest = GameplayFixture;
+
+bool musicAudible() {
+    return AudioManager_isMusicPlaying() && !AudioManager_isMusicPaused();
+}
 
 TEST_F(GameplayScreenTest, NothingIsSimulatedBeforeTheFirstMovement) {
     addLevel(makeLevel(0.0f, 1.0f));
@@ -88,17 +95,7 @@ TEST_F(GameplayScreenTest, WaterBonusIsCountedStepByStepOrAtOnceWithJump) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.waterSpeed);
         // Straight back to the menu with jump still held: the next game's first jump must count all the same.
-        ScreenManager_setScreen(*manager, &menu);
-        levelSet = LevelSetModel_create("bonus");
-        AudioManager_clearPlayedSounds();
-        addLevel(makeTopLevel(c.waterLevel, c.waterSpeed));
-        addLevel(makeLevel());
-        start();
-        key(KEYCODE_SPACE);
-        for (int i = 0; i < 60 && screen->state == GAMEPLAY_STATE_PLAYING; i++) {
-            steps(1);
-        }
-        ASSERT_EQ(screen->state, GAMEPLAY_STATE_LEVEL_COMPLETE);
+        completeFirstLevel(c.waterLevel, c.waterSpeed);
         EXPECT_TRUE(played("finish_level"));
         screen->player->levelPoints = 10;
         const float water = screen->level->waterLevel;
@@ -176,8 +173,8 @@ TEST_F(GameplayScreenTest, PauseMenuHasTwoItemsWhileDyingOrBetweenLevels) {
     EXPECT_EQ(settingsItem->emHeight, -32.0f);
     // The two grey items cannot be chosen, by mouse either.
     const int32_t lives = screen->player->lives;
-    EXPECT_TRUE(click(270.0f));
-    EXPECT_TRUE(click(300.0f));
+    click(270.0f);
+    click(300.0f);
     EXPECT_TRUE(screen->paused);
     EXPECT_EQ(screen->player->lives, lives);
     EXPECT_EQ(screen->state, GAMEPLAY_STATE_DYING);
@@ -186,16 +183,18 @@ TEST_F(GameplayScreenTest, PauseMenuHasTwoItemsWhileDyingOrBetweenLevels) {
 TEST_F(GameplayScreenTest, MousePressesOutsideTheItemsDoNothing) {
     addLevel(makeLevel());
     start();
-    EXPECT_TRUE(click(100.0f)); // not paused: ignored, still handled
+    click(220.0f); // not paused: the row of "SETTINGS" means nothing
     EXPECT_FALSE(screen->paused);
+    EXPECT_EQ(screen->state, GAMEPLAY_STATE_READY);
+    EXPECT_TRUE(manager->currentScreen == screen.get());
     tap(KEYCODE_ESCAPE);
     for (float y : {191.9f, 320.0f, 479.0f, -5.0f}) {
-        EXPECT_TRUE(click(y));
+        click(y);
         EXPECT_TRUE(screen->paused) << y;
         EXPECT_EQ(screen->state, GAMEPLAY_STATE_READY) << y;
         EXPECT_TRUE(manager->currentScreen == screen.get()) << y;
     }
-    EXPECT_TRUE(click(192.0f)); // the top row of "RESUME"
+    click(192.0f); // the top row of "RESUME"
     EXPECT_FALSE(screen->paused);
 }
 
@@ -234,6 +233,173 @@ TEST_F(GameplayScreenTest, PausedGameDoesNotStepAndResumesWithoutCatchingUp) {
     dispatch("backgrounded");
     dispatch("foregrounded");
     EXPECT_TRUE(screen->paused);
+}
+
+// A paused or backgrounded game never runs its steps, whatever input arrives meanwhile; when it comes
+// back, the time it stood still is not caught up: the first frame after runs one step.
+TEST_F(GameplayScreenTest, NoInputBringsBackTheTimeSpentPausedOrInTheBackground) {
+    const char* const cases[] = {"Left while paused", "Right while paused", "S bound to down, while paused",
+                                 "pad Start twice in the background", "P twice in the background"};
+    GamepadDevice pad; // an Xbox 360 controller: Start pauses
+    pad.vendorID = 0x045E;
+    pad.productID = 0x028E;
+    for (int c = 0; c < 5; c++) {
+        SCOPED_TRACE(cases[c]);
+        ScreenManager_setScreen(*manager, &menu);
+        levelSet = LevelSetModel_create("water");
+        addLevel(makeLevel(0.0f, 1.0f));
+        start();
+        key(KEYCODE_RIGHT);
+        key(KEYCODE_RIGHT, false);
+        steps(3);
+        const bool background = c >= 3;
+        if (background) {
+            dispatch("backgrounded");
+            for (int press = 0; press < 2; press++) {
+                if (c == 3) {
+                    GamepadButtonEventData button;
+                    button.device = &pad;
+                    button.buttonID = 7;
+                    dispatch("gamepad_button_down", &button);
+                    dispatch("gamepad_button_up", &button);
+                } else {
+                    tap(KEYCODE_P);
+                }
+            }
+            EXPECT_FALSE(screen->paused) << "paused and resumed";
+            EXPECT_FALSE(musicAudible()) << "still in the background";
+        } else {
+            tap(KEYCODE_ESCAPE);
+            ASSERT_TRUE(screen->paused);
+            if (c == 2) {
+                InputMap_bindKey(*session->inputMap, Atom_fromString("down"), KEYCODE_S);
+                tap(KEYCODE_S);
+                EXPECT_EQ(screen->selectedPauseItem, 1);
+            } else {
+                tap(c == 0 ? KEYCODE_LEFT : KEYCODE_RIGHT);
+            }
+        }
+        const int32_t ticks = screen->tickCount;
+        const float water = screen->level->waterLevel;
+        clockNow += 5.0; // no frame is drawn meanwhile
+        if (background) {
+            dispatch("foregrounded");
+        } else {
+            tap(KEYCODE_ESCAPE);
+        }
+        ASSERT_FALSE(screen->paused);
+        frame();
+        EXPECT_EQ(screen->tickCount, ticks + 1);
+        EXPECT_EQ(screen->level->waterLevel, water + 1.0f);
+    }
+}
+
+// Keys held when the window loses the keyboard are let go in another window: the player stops, and the
+// next press works at once.
+TEST_F(GameplayScreenTest, LosingTheKeyboardLetsGoOfHeldKeys) {
+    addLevel(makeLevel());
+    start();
+    key(KEYCODE_RIGHT);
+    steps(3);
+    dispatch("backgrounded");
+    frame(1.0);
+    dispatch("foregrounded");
+    steps(2);
+    const float x = screen->player->x;
+    steps(10);
+    EXPECT_EQ(screen->player->x, x);
+    key(KEYCODE_RIGHT);
+    steps(3);
+    EXPECT_GT(screen->player->x, x);
+}
+
+// Return, Space and the vertical arrows work the pause menu, but their releases still reach the player's
+// bindings: a key bound to a movement and let go behind the menu stops it.
+TEST_F(GameplayScreenTest, MenuKeysLetGoWhilePausedStopTheMovementTheyAreBoundTo) {
+    const struct {
+        uint32_t keyCode;
+        const char* movement;
+    } cases[] = {
+        {KEYCODE_DOWN, "right"}, {KEYCODE_UP, "left"}, {KEYCODE_SPACE, "right"}, {KEYCODE_ENTER, "left"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keyCode);
+        ScreenManager_setScreen(*manager, &menu);
+        levelSet = LevelSetModel_create("moves");
+        addLevel(makeLevel(-100.0f, 0.0f, 16, 28));
+        InputBindings_rebindKey(*session->inputMap, Atom_fromString(c.movement),
+                                static_cast<int32_t>(c.keyCode));
+        start();
+        key(c.keyCode);
+        steps(3);
+        const float moved = screen->player->x;
+        EXPECT_NE(moved, static_cast<float>(16 * 16 + 8)) << "the key walks the player";
+        tap(KEYCODE_ESCAPE);
+        key(c.keyCode, false);
+        tap(KEYCODE_ESCAPE);
+        ASSERT_FALSE(screen->paused);
+        steps(2);
+        const float x = screen->player->x;
+        steps(10);
+        EXPECT_EQ(screen->player->x, x);
+        GameSession_restoreDefaultBindings(*session);
+    }
+}
+
+// The bonus for each pixel of rising water is the rounded water speed held to a 16-bit count, so that a
+// crafted file with an absurd speed still scores a defined number.
+TEST_F(GameplayScreenTest, AHugeWaterSpeedGivesTheLargestBonus) {
+    for (float speed : {40000.0f, 1.0e9f, std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(speed);
+        completeFirstLevel(400.0f, 0.5f);
+        screen->level->waterSpeed = speed;
+        const float water = screen->level->waterLevel;
+        steps(3);
+        EXPECT_EQ(screen->player->score, 3 * 2 * int64_t{GAMEPLAY_BONUS_FACTOR_MAX});
+        key(KEYCODE_SPACE, false);
+        key(KEYCODE_SPACE);
+        const int64_t rest = static_cast<int64_t>(480.0f - (water + 6.0f)) * GAMEPLAY_BONUS_FACTOR_MAX;
+        EXPECT_EQ(screen->player->score, 3 * 2 * int64_t{GAMEPLAY_BONUS_FACTOR_MAX} + rest);
+        key(KEYCODE_SPACE, false);
+    }
+}
+
+// A fresh start plays what the session names, falling back to the set chosen in the main menu when it
+// names none or an empty one, and to the first level when the index is past the set's end.
+TEST_F(GameplayScreenTest, AFreshStartFallsBackToTheMainMenusSetAndTheFirstLevel) {
+    addLevel(makeLevel());
+    addLevel(makeLevel());
+    LevelSetModel emptySet("empty");
+    const struct {
+        const char* what;
+        LevelSetModel* active;
+        uint32_t selected;
+        uint32_t index;
+        int expectedSet; // -1 the active set, otherwise the session's set at that index
+        uint32_t expectedIndex;
+    } cases[] = {
+        {"the named set and level", levelSet.get(), 0, 1, -1, 1},
+        {"an index past the end", levelSet.get(), 0, 2, -1, 0},
+        {"no set: the main menu's", nullptr, 2, 0, 2, 0},
+        {"an empty set: the main menu's", &emptySet, 1, 0, 1, 0},
+        {"no set and a selection past the sets", nullptr, 99, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenManager_setScreen(*manager, &menu);
+        session->activeLevelSet = c.active;
+        session->activeLevelIndex = c.index;
+        session->selectedLevelSetIndex = c.selected;
+        session->testingLevel = false;
+        ScreenManager_transition(*manager, "start_game");
+        ASSERT_EQ(manager->currentScreen, screen.get());
+        const LevelSetModel* expected =
+            c.expectedSet < 0 ? c.active : session->levelSets[c.expectedSet].get();
+        EXPECT_EQ(screen->levelSet, expected);
+        EXPECT_EQ(screen->levelIndex, c.expectedIndex);
+        EXPECT_EQ(screen->state, GAMEPLAY_STATE_READY);
+        ASSERT_NE(screen->level, nullptr);
+    }
+    session->selectedLevelSetIndex = 0;
 }
 
 TEST_F(GameplayScreenTest, GamepadWorksThePauseMenuAndThePlayer) {
@@ -278,7 +444,7 @@ TEST_F(GameplayScreenTest, SettingsDetourKeepsTheGame) {
     const FixedIntervalRunLoop* runLoop = screen->runLoop.get();
     const GameplayView* view = screen->view.get();
     tap(KEYCODE_ESCAPE);
-    EXPECT_TRUE(click(230.0f)); // "SETTINGS"
+    click(230.0f); // "SETTINGS"
     EXPECT_TRUE(settings.active);
     EXPECT_TRUE(session->settingsFromGame);
     Preferences_set(*session->preferences, "play_music", valueCreateBoolean(false));
@@ -295,12 +461,45 @@ TEST_F(GameplayScreenTest, SettingsDetourKeepsTheGame) {
     tap(KEYCODE_ESCAPE);
     steps(2);
     EXPECT_EQ(screen->tickCount, 6);
-    // Music back on: it starts again on the way back while playing.
-    tap(KEYCODE_ESCAPE);
-    click(230.0f);
-    Preferences_set(*session->preferences, "play_music", valueCreateBoolean(true));
-    ScreenManager_transition(*manager, "back_to_game");
-    EXPECT_TRUE(AudioManager_isMusicPlaying());
+}
+
+// Music switched off and on again behind the pause menu stays silent while the game is paused (a paused
+// game does not feed the music ring) and starts when play resumes.
+TEST_F(GameplayScreenTest, MusicSwitchedBackOnInTheSettingsWaitsForPlayToResume) {
+    const char* const ways[] = {"RESUME", "Escape", "the action key"};
+    for (int way = 0; way < 3; way++) {
+        SCOPED_TRACE(ways[way]);
+        ScreenManager_setScreen(*manager, &menu);
+        addLevel(makeLevel());
+        start();
+        key(KEYCODE_RIGHT);
+        ASSERT_TRUE(musicAudible());
+        tap(KEYCODE_ESCAPE);
+        EXPECT_FALSE(musicAudible());
+        click(230.0f); // "SETTINGS"
+        ASSERT_TRUE(settings.active);
+        // What the settings screen does: MUSIC OFF stops the music at once, MUSIC ON leaves it to play.
+        Preferences_set(*session->preferences, "play_music", valueCreateBoolean(false));
+        AudioManager_stopMusic();
+        Preferences_set(*session->preferences, "play_music", valueCreateBoolean(true));
+        ScreenManager_transition(*manager, "back_to_game");
+        ASSERT_TRUE(screen->paused);
+        EXPECT_FALSE(musicAudible()) << "behind the veil";
+        frame(5.0);
+        EXPECT_FALSE(musicAudible());
+        if (way == 0) {
+            tap(KEYCODE_ENTER);
+        } else if (way == 1) {
+            tap(KEYCODE_ESCAPE);
+        } else {
+            InputMap_bindKey(*session->inputMap, Atom_fromString("action"), KEYCODE_A);
+            tap(KEYCODE_A);
+        }
+        EXPECT_FALSE(screen->paused);
+        EXPECT_TRUE(musicAudible());
+        EXPECT_EQ(AudioManager_musicFrameIndex(), 0u) << "from its beginning";
+        key(KEYCODE_RIGHT, false);
+    }
 }
 
 TEST_F(GameplayScreenTest, TestPlayReturnsToTheEditor) {

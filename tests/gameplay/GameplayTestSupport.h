@@ -154,6 +154,22 @@ class GameplayFixture : public ::testing::Test {
         ASSERT_EQ(manager->currentScreen, screen.get());
     }
 
+    // A new game on a set whose first level's top is one jump away, followed by a plain level: jumps and
+    // runs the steps until the first level is complete.
+    void completeFirstLevel(float waterLevel, float waterSpeed) {
+        ScreenManager_setScreen(*manager, &menu);
+        levelSet = LevelSetModel_create("two levels");
+        AudioManager_clearPlayedSounds();
+        addLevel(makeTopLevel(waterLevel, waterSpeed));
+        addLevel(makeLevel());
+        start();
+        key(KEYCODE_SPACE);
+        for (int i = 0; i < 60 && screen->state == GAMEPLAY_STATE_PLAYING; i++) {
+            frame();
+        }
+        ASSERT_EQ(screen->state, GAMEPLAY_STATE_LEVEL_COMPLETE);
+    }
+
     bool dispatch(const char* event, void* data = nullptr) {
         return EventDispatcher_dispatchEvent(manager->eventDispatcher, Atom_fromString(event), data);
     }
@@ -195,11 +211,12 @@ class GameplayFixture : public ::testing::Test {
         tap(KEYCODE_ENTER);
     }
 
-    bool click(float y, float x = 320.0f) {
+    // The screen answers every press as handled: a test looks at what the press did instead.
+    void click(float y, float x = 320.0f) {
         MouseEventData data;
         data.x = x;
         data.y = y;
-        return dispatch("mouse_down", &data);
+        dispatch("mouse_down", &data);
     }
 
     bool played(const char* sound) const {

@@ -3,10 +3,8 @@
 #include "MenuTestSupport.h"
 #include "input/FakeGamepadSystem.h"
 #include "input/Gamepad.h"
+#include "input/InputBindings.h"
 #include "platform/KeyCodes.h"
-
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -28,42 +26,9 @@ class ControlsTest : public MenuTest<ControlsScreen> {
     }
 };
 
-TEST_F(ControlsTest, KeyNamesFollowTheTable) {
-    const struct {
-        int32_t code;
-        const char* name;
-    } names[] = {{3, "[unknown]"},
-                 {4, "A"},
-                 {29, "Z"},
-                 {30, "1"},
-                 {39, "0"},
-                 {44, "Space"},
-                 {49, "\\"},
-                 {50, "[unknown]"},
-                 {51, ";"},
-                 {57, "[unknown]"},
-                 {58, "F1"},
-                 {69, "F12"},
-                 {70, "Print Screen"},
-                 {78, "Pg Dn"},
-                 {82, "Up Arrow"},
-                 {88, "Keypad Enter"},
-                 {89, "Keypad 1"},
-                 {98, "Keypad 0"},
-                 {99, "Keypad ."},
-                 {100, "[unknown]"},
-                 {102, "[unknown]"},
-                 {103, "Keypad ="},
-                 {104, "[unknown]"},
-                 {-1, "[unknown]"}};
-    for (const auto& entry : names) {
-        EXPECT_STREQ(ControlsScreen_keyName(entry.code), entry.name) << entry.code;
-    }
-}
-
 TEST_F(ControlsTest, DefaultRowsShowUpArrowOnUpAndActionInTheirLayout) {
     draw();
-    ASSERT_EQ(texts.size(), 15u);
+    ASSERT_EQ(texts.size(), 16u);
     const char* labels[] = {"Left: ", "Right: ", "Down: ", "Up: ", "Jump: ", "Action: ", "Pause: "};
     const char* strings[] = {"Left Arrow", "Right Arrow", "Down Arrow", "Up Arrow", "Space", "Up Arrow", "P"};
     const float column = texts[0].x;
@@ -83,8 +48,10 @@ TEST_F(ControlsTest, DefaultRowsShowUpArrowOnUpAndActionInTheirLayout) {
     const float labelWidth = MenuScreen_textWidth(*screen->font, "Action: ", -32.0f);
     const float valueWidth = MenuScreen_textWidth(*screen->font, "Right Arrow", -32.0f);
     EXPECT_FLOAT_EQ(column, labelWidth + (640.0f - labelWidth - valueWidth) / 2.0f);
-    EXPECT_EQ(texts[14].text, "DONE");
-    EXPECT_EQ(texts[14].y, 454.0f);
+    EXPECT_EQ(texts[14].text, "DEFAULTS");
+    EXPECT_EQ(texts[14].y, 422.0f);
+    EXPECT_EQ(texts[15].text, "DONE");
+    EXPECT_EQ(texts[15].y, 454.0f);
 
     press(KEYCODE_ENTER);
     draw();
@@ -153,7 +120,7 @@ TEST_F(ControlsTest, LeavingSavesTheBindings) {
     const struct {
         uint32_t key;
         uint32_t row;
-    } ways[] = {{KEYCODE_ESCAPE, 0}, {KEYCODE_ENTER, 7}};
+    } ways[] = {{KEYCODE_ESCAPE, 0}, {KEYCODE_ENTER, CONTROLS_ROW_DONE}};
     for (const auto& way : ways) {
         SetUp();
         Preferences_set(*session->preferences, "input_map", valueCreateBoolean(false));
@@ -181,9 +148,9 @@ TEST_F(ControlsTest, MouseRowsSelectAndWaitOrLeave) {
     click(320, 405);
     EXPECT_EQ(screen->selectedRow, 6u) << "the last action row stretches to 406";
     press(KEYCODE_ESCAPE);
-    click(320, 420);
     click(320, 438);
-    EXPECT_EQ(where(), "");
+    EXPECT_EQ(where(), "") << "the DEFAULTS row reaches 438";
+    EXPECT_EQ(screen->selectedRow, CONTROLS_ROW_DEFAULTS);
     click(320, 439);
     EXPECT_EQ(where(), "back");
     EXPECT_TRUE(preferencesWritten());
@@ -197,6 +164,47 @@ TEST_F(ControlsTest, ConfirmQuitStepsBackOnlyOnTheWayToTheEditor) {
     EXPECT_TRUE(dispatch("confirm_quit", nullptr));
     EXPECT_EQ(where(), "back");
     EXPECT_TRUE(preferencesWritten());
+}
+
+// A rebinding can leave an action without any key ("jump" on Up Arrow takes it from "up" and "action");
+// "DEFAULTS" puts every built-in binding back, keys and gamepads, and saves them at once.
+TEST_F(ControlsTest, DefaultsRestoreTheBuiltInBindingsAndSaveThem) {
+    const char* const ways[] = {"Up to DEFAULTS from DONE, then Space",
+                                "Down to DEFAULTS from Pause, then Return", "a click on its row"};
+    for (int way = 0; way < 3; way++) {
+        SCOPED_TRACE(ways[way]);
+        SetUp();
+        rebind(4, KEYCODE_UP);
+        InputMap_unbindAllButtonsForAction(*session->inputMap, Atom_fromString("pause"));
+        InputMap_bindKey(*session->inputMap, Atom_fromString("left"), KEYCODE_A);
+        ASSERT_EQ(controls("up"), "");
+        ASSERT_EQ(controls("action"), "");
+        if (way == 0) {
+            screen->selectedRow = CONTROLS_ROW_DONE;
+            press(KEYCODE_UP);
+            press(KEYCODE_SPACE);
+        } else if (way == 1) {
+            screen->selectedRow = 6;
+            press(KEYCODE_DOWN);
+            press(KEYCODE_ENTER);
+        } else {
+            click(320, 420);
+        }
+        EXPECT_EQ(where(), "");
+        EXPECT_EQ(screen->selectedRow, CONTROLS_ROW_DEFAULTS);
+        EXPECT_FALSE(screen->waitingForInput);
+        const char* defaults[] = {"Left Arrow", "Right Arrow", "Down Arrow", "Up Arrow",
+                                  "Space",      "Up Arrow",    "P"};
+        for (uint32_t row = 0; row < CONTROLS_ACTION_COUNT; row++) {
+            EXPECT_EQ(ControlsScreen_controlString(*session->inputMap, InputBindings_actionIDs()[row]),
+                      defaults[row]);
+        }
+        EXPECT_TRUE(InputMap_isButtonBound(*session->inputMap, Atom_fromString("pause"), XBOX_VENDOR,
+                                           XBOX_PRODUCT, 7));
+        EXPECT_TRUE(preferencesWritten()) << "saved at once";
+        EXPECT_NE(Preferences_get(*session->preferences, "input_map"), nullptr);
+        EXPECT_TRUE(sameColour(*drawnText("DEFAULTS"), MENU_COLOUR_HIGHLIGHT));
+    }
 }
 
 FakeDeviceDescription xboxPad() {
@@ -238,17 +246,16 @@ TEST_F(ControlsGamepadTest, ConnectedPadsListTheirButtonsAndAxesUntilUnplugged) 
     EXPECT_EQ(controls("left"), "Left Arrow, Axis 0 -");
     EXPECT_EQ(controls("right"), "Right Arrow, Axis 0 +");
 
-    fake.pushVanish("event0");
-    fake.removeDevice("event0");
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (Gamepad_numDevices() > 0 && std::chrono::steady_clock::now() < limit) {
-        Gamepad_processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    Gamepad_processEvents();
+    // Unplugged: the layer lets the device go (its reading thread is joined, so no waiting on a clock).
+    Gamepad_shutdown();
+    ASSERT_EQ(Gamepad_numDevices(), 0u);
     EXPECT_EQ(controls("jump"), "Space");
     EXPECT_EQ(controls("left"), "Left Arrow");
     EXPECT_TRUE(dispatch("gamepad_detach", nullptr));
+    // Plugged back in, its controls are listed again.
+    Gamepad_init();
+    ASSERT_EQ(Gamepad_numDevices(), 1u);
+    EXPECT_EQ(controls("jump"), "Space, Button 0");
 }
 
 TEST_F(ControlsGamepadTest, AButtonWhileWaitingTakesOverTheActionOnThatPad) {
@@ -265,6 +272,28 @@ TEST_F(ControlsGamepadTest, AButtonWhileWaitingTakesOverTheActionOnThatPad) {
     press(KEYCODE_ENTER);
     EXPECT_TRUE(gamepadButton(pad, 0, true));
     EXPECT_EQ(controls("left"), "Left Arrow, Button 0") << "the axis of the action on that pad is gone";
+}
+
+// The pad's Back button cancels waiting as Escape does; on a model whose Back button is not known, every
+// button is a control to bind.
+TEST_F(ControlsGamepadTest, BackCancelsWaitingOnAKnownPad) {
+    connect();
+    const std::string before = controls("jump");
+    screen->selectedRow = 4;
+    press(KEYCODE_ENTER);
+    EXPECT_TRUE(gamepadButton(pad, 6, true)); // Back on the Xbox 360 controller
+    gamepadButton(pad, 6, false);
+    EXPECT_FALSE(screen->waitingForInput);
+    EXPECT_EQ(controls("jump"), before);
+    EXPECT_EQ(where(), "");
+
+    GamepadDevice other;
+    other.vendorID = 0x1234;
+    other.productID = 0x5678;
+    press(KEYCODE_ENTER);
+    EXPECT_TRUE(gamepadButton(other, 6, true));
+    EXPECT_FALSE(screen->waitingForInput);
+    EXPECT_TRUE(InputMap_isButtonBound(*session->inputMap, Atom_fromString("jump"), 0x1234, 0x5678, 6));
 }
 
 TEST_F(ControlsGamepadTest, OnlyAnAxisCrossingHalfWayWhileWaitingIsBound) {

@@ -93,7 +93,9 @@ bool recordAction(Atom, void* eventData, void*) {
     return true;
 }
 
-TEST_F(MainMenuTest, ReturnIsAlsoPassedToTheControllerSoItsBindingFires) {
+// Return is the menu's own "jump": a binding of Return to another action does not fire as well, so one
+// press never performs two menu actions.
+TEST_F(MainMenuTest, ReturnFiresOnlyItsFixedActionWhateverItIsBoundTo) {
     InputMap_bindKey(*session->inputMap, Atom_fromString("pause"), KEYCODE_ENTER);
     actionsSeen.clear();
     EventDispatcher_registerForEvent(screen->inputController->eventDispatcher,
@@ -101,7 +103,7 @@ TEST_F(MainMenuTest, ReturnIsAlsoPassedToTheControllerSoItsBindingFires) {
                                      nullptr);
     screen->selectedItem = 3;
     EXPECT_TRUE(keyDown(KEYCODE_ENTER));
-    EXPECT_EQ(actionsSeen, (std::vector<std::string>{"jump", "pause"}));
+    EXPECT_EQ(actionsSeen, (std::vector<std::string>{"jump"}));
     EXPECT_EQ(where(), "about");
 }
 

@@ -198,7 +198,7 @@ template <typename ScreenType> class MenuTest : public ::testing::Test {
     }
 
     bool boolPreference(const char* name) const {
-        return Preferences_getBoolean(*session->preferences, name, false);
+        return Preferences_getBoolean(*session->preferences, name);
     }
 };
 

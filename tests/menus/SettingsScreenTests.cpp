@@ -63,11 +63,28 @@ TEST_F(SettingsTest, TurningMusicOffStopsTheMusicPlayingBehindTheScreen) {
     EXPECT_FALSE(AudioManager_isMusicPlaying()) << "play resumes the music, not this screen";
 }
 
-TEST_F(SettingsTest, ANonBooleanPreferenceCountsAsFalse) {
-    Preferences_set(*session->preferences, "play_sound", valueCreateInt32(1));
-    EXPECT_EQ(itemText(1), "SOUND: OFF");
-    SettingsScreen_performItem(*screen, 1);
-    EXPECT_TRUE(boolPreference("play_sound"));
+// A hand-edited value that is no boolean shows, and toggles from, the setting's default: the value the
+// rest of the game acts on.
+TEST_F(SettingsTest, ANonBooleanPreferenceShowsAndTogglesFromItsDefault) {
+    const struct {
+        uint32_t item;
+        const char* preference;
+        DataValue stored;
+        const char* shown;
+        bool afterToggle;
+    } cases[] = {
+        {1, "play_sound", valueCreateInt32(1), "SOUND: ON", false},
+        {2, "play_music", valueCreateInt32(0), "MUSIC: ON", false},
+        {3, "integer_scale", valueCreateInt32(1), "SCALE: FREE", true},
+        {4, "linear_filter", valueCreateFloat(1.0f), "FILTER: NEAREST", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.preference);
+        Preferences_set(*session->preferences, c.preference, c.stored);
+        EXPECT_EQ(itemText(c.item), c.shown);
+        SettingsScreen_performItem(*screen, c.item);
+        EXPECT_EQ(boolPreference(c.preference), c.afterToggle);
+    }
 }
 
 TEST_F(SettingsTest, FullScreenTakesEffectAndVsyncFollowsTheMode) {
@@ -88,6 +105,39 @@ TEST_F(SettingsTest, FullScreenTakesEffectAndVsyncFollowsTheMode) {
     SettingsScreen_performItem(*screen, 5);
     EXPECT_FALSE(Shell_isFullScreen());
     EXPECT_EQ(itemText(6), "VSYNC: ON") << "windowed again: vsync_window";
+}
+
+// The FULLSCREEN row tells the window's mode, however it changed, and the preference follows every change
+// made through the session (the settings row, Alt+Return, the about screen's web site link).
+TEST_F(SettingsTest, TheFullScreenRowFollowsTheWindowAndThePreferenceFollowsTheMode) {
+    const struct {
+        const char* how;
+        int change;      // 0 the shell alone, 1 the session, 2 the settings row
+        bool fullScreen; // the mode asked for (the row toggles)
+        const char* shown;
+        bool preference; // afterwards
+    } changes[] = {
+        {"the window goes full screen behind the setting's back", 0, true, "FULLSCREEN: ON", false},
+        {"the row, in full screen, leaves it", 2, false, "FULLSCREEN: OFF", false},
+        {"Alt+Return enters full screen", 1, true, "FULLSCREEN: ON", true},
+        {"the web site link leaves it", 1, false, "FULLSCREEN: OFF", false},
+        {"the row enters it", 2, true, "FULLSCREEN: ON", true},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.how);
+        if (c.change == 0) {
+            ASSERT_TRUE(Shell_enterFullScreen(Shell_getDisplayIndexFromWindow()));
+        } else if (c.change == 1) {
+            GameSession_setFullScreen(*session, c.fullScreen);
+        } else {
+            screen->selectedItem = 5;
+            press(KEYCODE_ENTER);
+        }
+        EXPECT_EQ(Shell_isFullScreen(), c.fullScreen);
+        EXPECT_EQ(itemText(5), c.shown);
+        EXPECT_EQ(boolPreference("fullscreen"), c.preference);
+    }
+    GameSession_setFullScreen(*session, false);
 }
 
 TEST_F(SettingsTest, LeavingSavesAndReturnsToWhoeverOpenedTheScreen) {

@@ -92,9 +92,9 @@ TEST_F(SessionTest, DefaultsAndFirstSave) {
     EXPECT_FALSE(session->testingLevel || session->settingsFromGame || session->unsavedEditorChanges);
 
     const Preferences& preferences = *session->preferences;
-    EXPECT_TRUE(Preferences_getBoolean(preferences, "play_sound", false));
-    EXPECT_TRUE(Preferences_getBoolean(preferences, "vsync_fullscreen", false));
-    EXPECT_FALSE(Preferences_getBoolean(preferences, "fullscreen", true));
+    EXPECT_TRUE(Preferences_getBoolean(preferences, "play_sound"));
+    EXPECT_TRUE(Preferences_getBoolean(preferences, "vsync_fullscreen"));
+    EXPECT_FALSE(Preferences_getBoolean(preferences, "fullscreen"));
     EXPECT_EQ(Preferences_get(preferences, "input_map"), nullptr);
     EXPECT_TRUE(InputMap_isKeyBound(*session->inputMap, Atom_fromString("pause"), 19));
     EXPECT_TRUE(InputMap_isKeyBound(*session->inputMap, Atom_fromString("action"), 82));
@@ -122,21 +122,61 @@ TEST_F(SessionTest, StoredValuesAndUnknownKeysSurviveASave) {
     }
     {
         auto session = createSession();
-        EXPECT_FALSE(Preferences_getBoolean(*session->preferences, "play_music", true));
+        EXPECT_FALSE(Preferences_getBoolean(*session->preferences, "play_music"));
         GameSession_savePreferences(*session);
     }
     auto session = createSession();
     const DataValue* kept = Preferences_get(*session->preferences, "someone_elses_key");
     ASSERT_NE(kept, nullptr);
     EXPECT_STREQ(valueGetString(kept), "kept");
-    EXPECT_FALSE(Preferences_getBoolean(*session->preferences, "play_music", true));
+    EXPECT_FALSE(Preferences_getBoolean(*session->preferences, "play_music"));
+}
+
+// Every boolean setting is read one way: a stored boolean as it stands, anything else (a number, a
+// string, nothing) as the setting's default, so the settings screen shows what the game does.
+TEST_F(SessionTest, BooleanSettingsReadTheirDefaultForAMissingOrMistypedValue) {
+    struct Stored {
+        const char* json; // the type and value as the file holds them; nullptr: the key is absent
+        int expected;     // 1 true, 0 false, -1 the setting's default
+    };
+    const Stored stored[] = {{"\"DATA_TYPE_BOOLEAN\", true", 1},
+                             {"\"DATA_TYPE_BOOLEAN\", false", 0},
+                             {"\"DATA_TYPE_INT32\", 1", -1},
+                             {"\"DATA_TYPE_INT32\", 0", -1},
+                             {"\"DATA_TYPE_BOOLEAN\", 1", -1},
+                             {"\"DATA_TYPE_STRING\", \"yes\"", -1},
+                             {nullptr, -1}};
+    const struct {
+        const char* key;
+        bool defaultValue;
+    } settings[] = {{"play_sound", true},      {"play_music", true},  {"integer_scale", false},
+                    {"linear_filter", false},  {"fullscreen", false}, {"vsync_window", false},
+                    {"vsync_fullscreen", true}};
+    for (const auto& setting : settings) {
+        for (const Stored& value : stored) {
+            SCOPED_TRACE(std::string(setting.key) + " = " +
+                         (value.json != nullptr ? value.json : "(missing)"));
+            writePreferencesText(value.json != nullptr ? std::string("[\"structure\", [\"") + setting.key +
+                                                             "\", " + value.json + "]]"
+                                                       : std::string("[\"structure\", []]"));
+            auto session = createSession();
+            const bool expected = value.expected < 0 ? setting.defaultValue : value.expected == 1;
+            EXPECT_EQ(Preferences_getBoolean(*session->preferences, setting.key), expected);
+            EXPECT_EQ(Preferences_booleanDefault(setting.key), setting.defaultValue);
+        }
+    }
+    // A store the session never filled reads the same defaults.
+    auto bare = Preferences_create();
+    Preferences_set(*bare, "play_music", valueCreateInt32(1));
+    EXPECT_TRUE(Preferences_getBoolean(*bare, "play_music"));
+    EXPECT_FALSE(Preferences_getBoolean(*bare, "not_a_setting"));
 }
 
 TEST_F(SessionTest, DamagedPreferencesLeaveTheDefaults) {
     for (const char* text : {"{\"play_sound\": fals", "[true, false]", "", "\"just a string\""}) {
         writePreferencesText(text);
         auto session = createSession();
-        EXPECT_TRUE(Preferences_getBoolean(*session->preferences, "play_sound", false)) << text;
+        EXPECT_TRUE(Preferences_getBoolean(*session->preferences, "play_sound")) << text;
         EXPECT_EQ(session->levelSetCount, 4u);
     }
 }
@@ -427,13 +467,13 @@ TEST_F(ProgressTest, AnOlderFileLoadsAndKeepsItsKeys) {
                          R"("window_zoom","DATA_TYPE_INT32",3]])");
     auto session = createSession();
     EXPECT_EQ(GameSession_levelSetProgress(*session, 0).completedCount, 0u);
-    EXPECT_FALSE(Preferences_getBoolean(*session->preferences, "play_music", true));
+    EXPECT_FALSE(Preferences_getBoolean(*session->preferences, "play_music"));
     GameSession_recordLevelCompleted(*session, session->levelSets[0].get(), 0);
     const std::string text = readPreferencesText();
     EXPECT_NE(text.find("window_zoom"), std::string::npos);
     EXPECT_NE(text.find("level_progress"), std::string::npos);
     auto reread = createSession();
-    EXPECT_FALSE(Preferences_getBoolean(*reread->preferences, "play_music", true));
+    EXPECT_FALSE(Preferences_getBoolean(*reread->preferences, "play_music"));
     EXPECT_EQ(completedLevels(GameSession_levelSetProgress(*reread, 0)), (std::vector<uint32_t>{0}));
 }
 

@@ -1,5 +1,6 @@
 #include "ui/MenuScreen.h"
 
+#include "input/InputBindings.h"
 #include "input/InputController.h"
 #include "input/InputMap.h"
 #include "platform/KeyCodes.h"
@@ -31,58 +32,58 @@ class MenuKeyTest : public ::testing::Test {
     void SetUp() override {
         InputMap_bindKey(*map, Atom_fromString("pause"), KEYCODE_ENTER);
         InputMap_bindKey(*map, Atom_fromString("left"), KEYCODE_B);
-        controller = InputController_create(map.get(), {MENU_ACTIONS[0], MENU_ACTIONS[1], MENU_ACTIONS[2],
-                                                        MENU_ACTIONS[3], MENU_ACTIONS[4], MENU_ACTIONS[5],
-                                                        MENU_ACTIONS[6]});
+        controller = InputBindings_createController(map.get());
         for (const char* name : {INPUT_CONTROLLER_EVENT_ACTION_DOWN, INPUT_CONTROLLER_EVENT_ACTION_UP}) {
             EventDispatcher_registerForEvent(controller->eventDispatcher, Atom_fromString(name), record,
                                              &events);
         }
     }
 
-    bool down(uint32_t keyCode, bool passOn, const MenuFixedKey** special = nullptr, bool isRepeat = false) {
+    bool down(uint32_t keyCode, const MenuFixedKey** special = nullptr, bool isRepeat = false) {
         KeyEventData key;
         key.keyCode = keyCode;
         key.isRepeat = isRepeat;
-        return MenuScreen_keyDown(*controller, keys, 2, passOn, key, special);
+        return MenuScreen_keyDown(*controller, keys, key, special);
     }
     bool up(uint32_t keyCode) {
         KeyEventData key;
         key.keyCode = keyCode;
-        return MenuScreen_keyUp(*controller, keys, 2, key);
+        return MenuScreen_keyUp(*controller, keys, key);
     }
 };
 
-TEST_F(MenuKeyTest, FixedKeysTriggerTheirActionAndArePassedOnOnlyWhenAsked) {
-    EXPECT_TRUE(down(KEYCODE_ENTER, false));
-    EXPECT_EQ(events, std::vector<std::string>{"+jump"});
+// A fixed key acts as its own action only, whatever else it is bound to; its release still reaches the
+// controller, so that an action held through a binding of the key (from before the menu) is let go.
+TEST_F(MenuKeyTest, FixedKeysTriggerOnlyTheirActionAndTheirReleaseReachesTheController) {
+    EXPECT_TRUE(down(KEYCODE_ENTER));
+    EXPECT_EQ(events, std::vector<std::string>{"+jump"}) << "Return is bound to pause as well";
     EXPECT_TRUE(up(KEYCODE_ENTER));
-    EXPECT_EQ(events, (std::vector<std::string>{"+jump", "-jump"}))
-        << "key-up releases only the fixed action";
+    EXPECT_EQ(events, (std::vector<std::string>{"+jump", "-jump"}));
 
     events.clear();
-    EXPECT_TRUE(down(KEYCODE_ENTER, true));
-    EXPECT_EQ(events, (std::vector<std::string>{"+jump", "+pause"}));
+    InputController_triggerAction(*controller, Atom_fromString("pause")); // Return held before the menu
+    EXPECT_TRUE(up(KEYCODE_ENTER));
+    EXPECT_EQ(events, (std::vector<std::string>{"+pause", "-pause"}));
 }
 
 TEST_F(MenuKeyTest, RepeatsAreIgnoredAndOtherKeysGoToTheController) {
-    EXPECT_FALSE(down(KEYCODE_ENTER, true, nullptr, true));
-    EXPECT_FALSE(down(KEYCODE_B, false, nullptr, true));
+    EXPECT_FALSE(down(KEYCODE_ENTER, nullptr, true));
+    EXPECT_FALSE(down(KEYCODE_B, nullptr, true));
     EXPECT_TRUE(events.empty());
-    EXPECT_TRUE(down(KEYCODE_B, false));
+    EXPECT_TRUE(down(KEYCODE_B));
     EXPECT_TRUE(up(KEYCODE_B));
     EXPECT_EQ(events, (std::vector<std::string>{"+left", "-left"}));
-    EXPECT_FALSE(down(KEYCODE_Z, false)) << "a key bound to nothing";
+    EXPECT_FALSE(down(KEYCODE_Z)) << "a key bound to nothing";
 }
 
 TEST_F(MenuKeyTest, AFixedKeyWithoutAnActionIsLeftToTheScreen) {
     const MenuFixedKey* special = nullptr;
-    EXPECT_FALSE(down(KEYCODE_ESCAPE, true, &special));
+    EXPECT_FALSE(down(KEYCODE_ESCAPE, &special));
     ASSERT_NE(special, nullptr);
     EXPECT_EQ(special->keyCode, uint32_t(KEYCODE_ESCAPE));
     EXPECT_TRUE(events.empty());
     EXPECT_FALSE(up(KEYCODE_ESCAPE)) << "its key-up goes to the controller, where it is bound to nothing";
-    down(KEYCODE_ENTER, false, &special);
+    down(KEYCODE_ENTER, &special);
     EXPECT_EQ(special, nullptr);
 }
 

@@ -1,5 +1,21 @@
 # Shared build settings and the helpers every folder's CMakeLists.txt uses.
 
+set(FS_VERSION ${PROJECT_VERSION})
+# The day of this version's release: the metadata's release entry, the manual page and the changelog.
+set(FS_RELEASE_DATE 2026-12-16)
+
+# The installed layout below any prefix, where Debian's games policy puts a game: the command in games/,
+# the program in lib/games/floodspire/, the data in share/games/floodspire/. The installed files find one
+# another through the relative paths below, so an installed tree can be moved or unpacked anywhere.
+set(FS_INSTALL_BINDIR games CACHE STRING
+    "Folder of the floodspire command below the prefix (games, or bin for a prefix whose bin/ is on PATH)")
+set(FS_INSTALL_PROGRAMDIR lib/games/floodspire)
+set(FS_INSTALL_DATADIR share/games/floodspire)
+set(FS_INSTALL_DOCDIR share/doc/floodspire)
+file(RELATIVE_PATH FS_BIN_TO_DATA /prefix/${FS_INSTALL_BINDIR} /prefix/${FS_INSTALL_DATADIR})
+file(RELATIVE_PATH FS_BIN_TO_PROGRAM /prefix/${FS_INSTALL_BINDIR} /prefix/${FS_INSTALL_PROGRAMDIR})
+file(RELATIVE_PATH FS_PROGRAM_TO_DOC /prefix/${FS_INSTALL_PROGRAMDIR} /prefix/${FS_INSTALL_DOCDIR})
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
     set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})

@@ -1,44 +1,58 @@
 # Installing the game, and the Debian package built from the same rules with CPack.
 #
-# Installed tree under the prefix P (cmake --install build --prefix P):
-#   P/bin/floodspire                          the launcher: changes into the data folder, starts the program
-#   P/lib/floodspire/floodspire               the program
-#   P/share/floodspire/Resources/             the resource folder the program reads
+# Installed tree under the prefix P (cmake --install build --prefix P), in the layout of Floodspire.cmake:
+#   P/games/floodspire                        the launcher: changes into the data folder, starts the program
+#   P/lib/games/floodspire/floodspire         the program
+#   P/share/games/floodspire/Resources/       the resource folder the program reads
 #   P/share/applications/floodspire.desktop, P/share/metainfo/floodspire.metainfo.xml,
 #   P/share/icons/hicolor/SIZExSIZE/apps/floodspire.png, P/share/man/man6/floodspire.6.gz,
-#   P/share/doc/floodspire/                   README.md and its screenshots
+#   P/share/doc/floodspire/                   README.md and its screenshots, the copyright and changelog
 # The launcher finds the other folders relative to itself, so the tree can be moved or unpacked anywhere.
 
-set(FS_VERSION 1.0.1)
 set(FS_PROJECT_URL "https://floodspire.example.org" CACHE STRING
     "The game's web site: the homepage of the AppStream metadata, which also serves screenshots/*.png")
 set(FS_APPSTREAM_ID "org.example.floodspire" CACHE STRING
     "AppStream component ID: the web site's domain reversed, then the game's name")
-
-# Fixed relative to the prefix (not GNUInstallDirs' per-distribution library folder) because the launcher
-# is written for this layout.
-set(FS_INSTALL_PROGRAMDIR lib/floodspire)
-set(FS_INSTALL_DATADIR share/floodspire)
-set(FS_INSTALL_DOCDIR share/doc/floodspire)
+set(FS_MAINTAINER "Floodspire Classic developers <developers@floodspire.example.org>" CACHE STRING
+    "Maintainer of the Debian package and signer of its changelog: a name and an e-mail address, \"Name <address>\"")
 
 set(packaging ${CMAKE_SOURCE_DIR}/packaging)
 set(generated ${CMAKE_BINARY_DIR}/packaging)
 
 configure_file(${packaging}/floodspire.in ${generated}/floodspire @ONLY)
 configure_file(${packaging}/floodspire.metainfo.xml.in ${generated}/floodspire.metainfo.xml @ONLY)
+configure_file(${packaging}/floodspire.6.in ${generated}/floodspire.6 @ONLY)
 
-# Debian wants manual pages compressed, without a time stamp so that rebuilds give the same bytes.
-configure_file(${packaging}/floodspire.6 ${generated}/floodspire.6 COPYONLY)
+# The machine-readable copyright file takes the holder and the licence text from LICENSE, their one home:
+# its first paragraph is the copyright line, the rest the licence, indented with " ." for blank lines.
+file(READ ${CMAKE_SOURCE_DIR}/LICENSE license)
+string(FIND "${license}" "\n\n" split)
+string(SUBSTRING "${license}" 0 ${split} FS_COPYRIGHT)
+string(REGEX REPLACE "^Copyright " "" FS_COPYRIGHT "${FS_COPYRIGHT}")
+math(EXPR split "${split} + 2")
+string(SUBSTRING "${license}" ${split} -1 license)
+string(STRIP "${license}" license)
+string(REPLACE "\n\n" "\n.\n" license "${license}")
+string(REPLACE "\n" "\n " FS_LICENSE_TEXT " ${license}")
+configure_file(${packaging}/copyright.in ${generated}/copyright @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE)
+
+# Debian wants manual pages and changelogs compressed, without a time stamp so that rebuilds give the same
+# bytes. The changelog of a package without a Debian revision is its changelog.gz.
 find_program(GZIP_PROGRAM gzip REQUIRED)
 add_custom_command(OUTPUT ${generated}/floodspire.6.gz
     COMMAND ${GZIP_PROGRAM} -9nf -k ${generated}/floodspire.6
     DEPENDS ${generated}/floodspire.6
     COMMENT "Compressing the manual page"
     VERBATIM)
-add_custom_target(floodspire_manpage ALL DEPENDS ${generated}/floodspire.6.gz)
+add_custom_command(OUTPUT ${generated}/changelog.gz
+    COMMAND ${GZIP_PROGRAM} -9n -c ${packaging}/changelog > ${generated}/changelog.gz
+    DEPENDS ${packaging}/changelog
+    COMMENT "Compressing the changelog")
+add_custom_target(floodspire_manpage ALL DEPENDS ${generated}/floodspire.6.gz ${generated}/changelog.gz)
 
 install(TARGETS floodspire RUNTIME DESTINATION ${FS_INSTALL_PROGRAMDIR})
-install(PROGRAMS ${generated}/floodspire DESTINATION bin)
+install(PROGRAMS ${generated}/floodspire DESTINATION ${FS_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_BINARY_DIR}/Resources DESTINATION ${FS_INSTALL_DATADIR})
 install(FILES ${packaging}/floodspire.desktop DESTINATION share/applications)
 install(FILES ${generated}/floodspire.metainfo.xml DESTINATION share/metainfo)
@@ -48,6 +62,7 @@ foreach(size ${FS_ICON_SIZES})
         DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME floodspire.png)
 endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${FS_INSTALL_DOCDIR})
+install(FILES ${generated}/copyright ${generated}/changelog.gz DESTINATION ${FS_INSTALL_DOCDIR})
 if(EXISTS ${CMAKE_SOURCE_DIR}/docs/screenshots)
     install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/screenshots DESTINATION ${FS_INSTALL_DOCDIR}/docs
         FILES_MATCHING PATTERN "*.png")
@@ -58,9 +73,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME floodspire)
 set(CPACK_PACKAGE_VERSION ${FS_VERSION})
 set(CPACK_PACKAGE_VENDOR "Floodspire Classic")
-set(FS_PACKAGE_MAINTAINER "Floodspire Classic developers" CACHE STRING
-    "Maintainer field of the Debian package: a name and an e-mail address, \"Name <address>\"")
-set(CPACK_PACKAGE_CONTACT ${FS_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_CONTACT ${FS_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "puzzle platformer: climb a tower before the water rises")
 # Control file lines stay within 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION

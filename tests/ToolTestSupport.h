@@ -35,9 +35,11 @@ class ToolTest : public ::testing::Test {
         }
     }
 
-    ToolRun run(const std::string& arguments) {
+    // Runs the tool in this process's working folder, or in workingFolder when one is given.
+    ToolRun run(const std::string& arguments, const std::string& workingFolder = "") {
         ToolRun result;
-        FILE* pipe = popen((tool + " " + arguments + " 2>&1").c_str(), "r");
+        const std::string change = workingFolder.empty() ? "" : "cd '" + workingFolder + "' && ";
+        FILE* pipe = popen((change + tool + " " + arguments + " 2>&1").c_str(), "r");
         if (pipe == nullptr) {
             return result;
         }

@@ -113,6 +113,36 @@ int64_t stepsToSpare(const LevelModel& level, const LevelPath& path, bool catchO
     return low;
 }
 
+// Whether the proof still reaches the top when the player stands still for `delay` steps at the start.
+bool reachesTopDelayed(const LevelModel& level, const Replay& replay, int32_t delay) {
+    // A press and release that start play without moving, then the proof, later.
+    Replay delayed;
+    delayed.events.push_back({0, true, REPLAY_ACTION_LEFT, 0});
+    delayed.events.push_back({0, false, REPLAY_ACTION_LEFT, 0});
+    for (ReplayEvent event : replay.events) {
+        event.step += delay;
+        delayed.events.push_back(event);
+    }
+    const std::unique_ptr<ReplayRunner> runner = ReplayRunner_create(level, delayed);
+    return ReplayRunner_run(*runner, REPLAY_DEFAULT_MAX_STEPS, nullptr, nullptr).outcome ==
+           REPLAY_OUTCOME_TOP;
+}
+
+// For a water that sinks or stands: the longest wait at the start after which the proof still works.
+int64_t stepsToSpareByDelay(const LevelModel& level, const Replay& replay) {
+    constexpr int32_t LIMIT = 4000;
+    if (reachesTopDelayed(level, replay, LIMIT)) {
+        return -1;
+    }
+    int32_t low = 0; // works
+    int32_t high = LIMIT;
+    while (high - low > 1) {
+        const int32_t middle = (low + high) / 2;
+        (reachesTopDelayed(level, replay, middle) ? low : high) = middle;
+    }
+    return low;
+}
+
 double clamp01(double value) {
     return std::clamp(value, 0.0, 1.0);
 }
@@ -187,6 +217,10 @@ LevelMeasure LevelMeasure_measure(const LevelModel& level, const std::string& re
         return measure;
     }
     measure.spare = stepsToSpare(level, path, false);
+    if (measure.spare < 0 && level.waterSpeed <= 0.0f) {
+        // The water never catches this path, but the level may still close behind a late player.
+        measure.spare = stepsToSpareByDelay(level, replay);
+    }
     measure.catchLead = stepsToSpare(level, path, true);
     measure.waitShare = path.result.steps > 0
                             ? static_cast<double>(path.idleSteps + path.rideSteps) / path.result.steps

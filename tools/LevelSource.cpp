@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <sstream>
@@ -120,6 +121,12 @@ bool parseRange(std::string_view text, int32_t limit, int32_t& first, int32_t& l
     return true;
 }
 
+std::string formatNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
 struct Failure {
     std::string path;
     std::string& error;
@@ -154,11 +161,14 @@ std::string applyProperties(Block& block, const std::vector<std::string>& settin
                 while (!rest.empty()) {
                     const size_t comma = rest.find(',');
                     const std::optional<int32_t> id = parseInt(rest.substr(0, comma));
-                    if (!id || *id < 0 || *id > 15) {
-                        return "switch IDs are whole numbers from 0 to 15, got \"" + value + "\"";
+                    // A comma always has an ID after it: "ids=1," is a slip, not a list of one.
+                    const bool dangling = comma != std::string_view::npos && comma + 1 == rest.size();
+                    if (!id || *id < 0 || *id > SWITCHABLE_ID_MAX || dangling) {
+                        return "switch IDs are whole numbers from 0 to " + std::to_string(SWITCHABLE_ID_MAX) +
+                               ", got \"" + value + "\"";
                     }
                     if (count == SWITCH_ID_COUNT) {
-                        return "a switchable block lists at most 12 IDs";
+                        return "a switchable block lists at most " + std::to_string(SWITCH_ID_COUNT) + " IDs";
                     }
                     block.switchIDs[count++] = *id;
                     rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
@@ -169,7 +179,7 @@ std::string applyProperties(Block& block, const std::vector<std::string>& settin
             break;
         case BLOCK_TYPE_SWITCH:
         case BLOCK_TYPE_TELEPORT:
-            if (key == "id" && number && *number >= 0 && *number <= 65535) {
+            if (key == "id" && number && *number >= 0 && *number <= BLOCK_ID_MAX) {
                 (block.type == BLOCK_TYPE_SWITCH ? block.switchID : block.teleportID) = *number;
                 idGiven = true;
                 continue;
@@ -191,10 +201,14 @@ std::string applyProperties(Block& block, const std::vector<std::string>& settin
             }
             if (key == "speed") {
                 const std::optional<double> speed = parseNumber(value);
-                if (!speed || *speed < 0.0 || *speed > 3.875 || std::fmod(*speed * 8.0, 1.0) != 0.0) {
-                    return "speed is 0 to 3.875 in steps of 0.125, got \"" + value + "\"";
+                const double steps = speed ? *speed * FIXED_ONE / MOVING_SPEED_STEP : -1.0;
+                if (!speed || *speed < 0.0 || *speed > Fixed_toDouble(MOVING_SPEED_MAX) ||
+                    std::fmod(steps, 1.0) != 0.0) {
+                    return "speed is 0 to " + formatNumber(Fixed_toDouble(MOVING_SPEED_MAX)) +
+                           " in steps of " + formatNumber(Fixed_toDouble(MOVING_SPEED_STEP)) + ", got \"" +
+                           value + "\"";
                 }
-                block.speed = static_cast<int32_t>(*speed * 8.0) * 8192;
+                block.speed = static_cast<int32_t>(steps) * MOVING_SPEED_STEP;
                 speedGiven = true;
                 continue;
             }
@@ -205,7 +219,8 @@ std::string applyProperties(Block& block, const std::vector<std::string>& settin
                 stateGiven = true;
                 continue;
             }
-            if ((key == "delay" || key == "on" || key == "off") && number && *number >= 0 && *number <= 31) {
+            if ((key == "delay" || key == "on" || key == "off") && number && *number >= 0 &&
+                *number <= PHASING_SECONDS_MAX) {
                 (key == "delay" ? block.initialDelay
                  : key == "on"  ? block.onPeriod
                                 : block.offPeriod) = *number;
@@ -268,6 +283,10 @@ std::unique_ptr<LevelModel> LevelSource_parse(const std::string& text, const std
             continue;
         }
         if (parts[0] == "water") {
+            // Like the grid, the water is given once: a second line is a slip, not a correction.
+            if (waterGiven) {
+                return failure.fail(lineNumber, "a second water line"), nullptr;
+            }
             const std::optional<double> waterLevel = parts.size() == 3 ? parseNumber(parts[1]) : std::nullopt;
             const std::optional<double> waterSpeed = parts.size() == 3 ? parseNumber(parts[2]) : std::nullopt;
             if (!waterLevel || !waterSpeed || *waterLevel < -32768.0 || *waterLevel > 480.0 ||
@@ -276,9 +295,8 @@ std::unique_ptr<LevelModel> LevelSource_parse(const std::string& text, const std
                                     "expected \"water LEVEL SPEED\" (level up to 480, speed up to 16)"),
                        nullptr;
             }
-            level->waterLevel = static_cast<float>(*waterLevel);
+            LevelModel_setWaterLevel(*level, static_cast<float>(*waterLevel));
             level->waterSpeed = static_cast<float>(*waterSpeed);
-            level->waterTileRow = static_cast<int32_t>(level->waterLevel * 0.0625f);
             waterGiven = true;
             continue;
         }
@@ -296,7 +314,8 @@ std::unique_ptr<LevelModel> LevelSource_parse(const std::string& text, const std
                            nullptr;
                 }
                 std::string row_text = lines[index];
-                while (!row_text.empty() && (row_text.back() == ' ' || row_text.back() == '\r')) {
+                while (!row_text.empty() &&
+                       (row_text.back() == ' ' || row_text.back() == '\t' || row_text.back() == '\r')) {
                     row_text.pop_back();
                 }
                 if (row_text.size() != static_cast<size_t>(LEVEL_WIDTH)) {

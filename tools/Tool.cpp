@@ -1,7 +1,11 @@
 #include "Tool.h"
 
+#include "platform/Shell.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -24,6 +28,34 @@ void printHelp(FILE* out) {
 bool Tool_register(const ToolCommand& command) {
     commands().push_back(command);
     return true;
+}
+
+std::string Tool_resourceFolder(const char* given, const char* probe) {
+    if (given != nullptr) {
+        return given;
+    }
+    const std::string programFolder = Shell_getProgramFolder();
+    std::vector<std::string> places;
+    if (!programFolder.empty()) {
+        places.push_back(programFolder + "/Resources");
+    }
+    for (const char* installed : {FS_INSTALLED_RESOURCES, FS_PACKAGE_RESOURCES}) {
+        if (std::find(places.begin(), places.end(), installed) == places.end()) {
+            places.emplace_back(installed);
+        }
+    }
+    std::string tried;
+    for (const std::string& place : places) {
+        if (access((place + "/" + probe).c_str(), R_OK) == 0) {
+            return place;
+        }
+        tried += (tried.empty() ? "" : ", ") + place;
+    }
+    std::fprintf(stderr,
+                 "Error: Couldn't find the resource folder (no %s in %s); build it or name one with "
+                 "--resources DIR\n",
+                 probe, tried.c_str());
+    return {};
 }
 
 int main(int argc, char** argv) {

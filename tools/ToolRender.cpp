@@ -163,10 +163,10 @@ bool writeCanvas(const Canvas& canvas, const char* path) {
 
 int runRender(int argc, char** argv) {
     std::vector<const char*> positional;
-    std::string resources = "Resources";
+    const char* givenResources = nullptr;
     for (int index = 1; index < argc; index++) {
         if (std::strcmp(argv[index], "--resources") == 0 && index + 1 < argc) {
-            resources = argv[++index];
+            givenResources = argv[++index];
         } else if (argv[index][0] == '-' && argv[index][1] == '-') {
             std::fprintf(stderr, "Error: unknown option \"%s\"\nUsage: floodspire-tool %s\n", argv[index],
                          usageLine);
@@ -184,8 +184,9 @@ int runRender(int argc, char** argv) {
         std::fprintf(stderr, "Error: Couldn't load %s as a level file\n", positional[0]);
         return 2;
     }
+    const std::string resources = Tool_resourceFolder(givenResources, "sprite_atlas.json");
     SpriteSheet sheet;
-    if (!loadSheet(resources, sheet)) {
+    if (resources.empty() || !loadSheet(resources, sheet)) {
         return 2;
     }
     const char* out = positional.back();

@@ -6,8 +6,9 @@ FS_TEST_PACKAGES="$FS_GAME_PACKAGES libgtest-dev libgmock-dev libbenchmark-dev c
 clang-format xvfb openbox xdotool imagemagick x11-apps x11-utils mesa-utils locales python3
 pulseaudio pulseaudio-utils libasound2-plugins"
 
-# The checks of the desktop entry, the metadata and the manual page, and the Debian package (shlibdeps).
-FS_TEST_PACKAGES="$FS_TEST_PACKAGES desktop-file-utils appstream file dpkg-dev groff-base"
+# The checks of the desktop entry, the metadata and the manual page, and the Debian package (shlibdeps,
+# lintian).
+FS_TEST_PACKAGES="$FS_TEST_PACKAGES desktop-file-utils appstream file dpkg-dev groff-base lintian"
 
 fs_install_deps() {
     local wanted missing=()

@@ -1,5 +1,6 @@
 #include "app/Target.h"
 
+#include "app/TargetAddress.h"
 #include "app/TargetLayout.h"
 #include "app/TestPatternScreen.h"
 #include "audio/AudioManager.h"
@@ -10,6 +11,7 @@
 #include "menus/AboutScreen.h"
 #include "menus/ControlsScreen.h"
 #include "menus/MainMenuScreen.h"
+#include "menus/LevelSelectScreen.h"
 #include "menus/ManageLevelsScreen.h"
 #include "menus/SettingsScreen.h"
 #include "platform/KeyCodes.h"
@@ -153,14 +155,19 @@ std::unique_ptr<Screen> createScreen(TargetScreenIndex index, GameSession* sessi
         return SettingsScreen_create(session);
     case TARGET_SCREEN_CONTROLS:
         return ControlsScreen_create(session);
-    case TARGET_SCREEN_ABOUT:
-        return AboutScreen_create(session);
+    case TARGET_SCREEN_ABOUT: {
+        std::unique_ptr<AboutScreen> about = AboutScreen_create(session);
+        about->websiteAddress = Target_websiteAddress();
+        return about;
+    }
     case TARGET_SCREEN_GAMEPLAY:
         return GameplayScreen_create(*session);
     case TARGET_SCREEN_LEVEL_EDITOR:
         return LevelEditorScreen_create(*session);
     case TARGET_SCREEN_LEVEL_SET_MANAGEMENT:
         return ManageLevelsScreen_create(*session);
+    case TARGET_SCREEN_LEVEL_SELECT:
+        return LevelSelectScreen_create(session);
     default:
         return TestPatternScreen_create(index, session);
     }
@@ -261,6 +268,10 @@ void Target_addRoster(ScreenManager& manager, Screen* const (&roster)[TARGET_SCR
         {"back", TARGET_SCREEN_LEVEL_SET_MANAGEMENT, TARGET_SCREEN_MAIN_MENU},
         {"back", TARGET_SCREEN_LEVEL_EDITOR, TARGET_SCREEN_LEVEL_SET_MANAGEMENT},
         {"test_level", TARGET_SCREEN_LEVEL_EDITOR, TARGET_SCREEN_GAMEPLAY},
+        // A set with progress opens the level select, which starts play at the chosen level.
+        {"choose_level", TARGET_SCREEN_MAIN_MENU, TARGET_SCREEN_LEVEL_SELECT},
+        {"start_game", TARGET_SCREEN_LEVEL_SELECT, TARGET_SCREEN_GAMEPLAY},
+        {"back", TARGET_SCREEN_LEVEL_SELECT, TARGET_SCREEN_MAIN_MENU},
     };
     for (const Transition& transition : transitions) {
         ScreenManager_addTransition(manager, roster[transition.from], roster[transition.to], transition.name);

@@ -24,6 +24,7 @@ constexpr uint8_t backgroundColours[TARGET_SCREEN_COUNT][3] = {
     {16, 128, 128}, // controls: teal
     {128, 80, 24},  // level set management: brown
     {144, 24, 32},  // about: dark red
+    {200, 168, 0},  // level select: amber
 };
 constexpr uint8_t markColour[3] = {255, 0, 255};
 
@@ -207,6 +208,7 @@ bool keyDown(Atom, void* eventData, void* context) {
         break;
     case TARGET_SCREEN_CONTROLS:
     case TARGET_SCREEN_ABOUT:
+    case TARGET_SCREEN_LEVEL_SELECT:
         if (key.keyCode == KEYCODE_ESCAPE) {
             transition(screen, "back");
         }

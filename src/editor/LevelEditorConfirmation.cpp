@@ -55,11 +55,12 @@ void deleteCurrentLevel(LevelEditorScreen& screen) {
         return;
     }
     LevelEditorScreen_clearInspectorUnlessTemplate(screen);
+    const LevelEditorChange change = LevelEditorScreen_beginChange(screen, screen.currentLevelIndex, 1);
     LevelSetModel_deleteLevelAtIndex(*screen.editedLevelSet, screen.currentLevelIndex);
-    screen.gameSession->unsavedEditorChanges = true;
     if (screen.currentLevelIndex >= screen.editedLevelSet->levelCount) {
         screen.currentLevelIndex--;
     }
+    LevelEditorScreen_commitChange(screen, change, 0);
     LevelEditorMenu_applyEnablingRule(screen);
 }
 

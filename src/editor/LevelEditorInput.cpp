@@ -2,6 +2,7 @@
 #include "editor/LevelEditorScreenInternal.h"
 
 #include "input/InputController.h"
+#include "platform/KeyCodes.h"
 #include "platform/Shell.h"
 #include "session/GameSession.h"
 
@@ -11,6 +12,29 @@ namespace {
 
 Atom action(const char* name) {
     return Atom_fromString(name);
+}
+
+// The editing shortcuts, with Control held: Z undoes (with Shift, redoes), Y redoes, S saves. Held keys
+// repeat undo and redo, not saving. Answers whether the key was one of them.
+bool shortcutDown(LevelEditorScreen& screen, const KeyEventData& key) {
+    if ((key.modifiers & KEY_MODIFIER_CONTROL) == 0 || (key.modifiers & KEY_MODIFIER_ALT) != 0) {
+        return false;
+    }
+    const bool shift = (key.modifiers & KEY_MODIFIER_SHIFT) != 0;
+    if (key.keyCode == KEYCODE_Z && !shift) {
+        LevelEditorScreen_undo(screen);
+    } else if (key.keyCode == KEYCODE_Y || (key.keyCode == KEYCODE_Z && shift)) {
+        LevelEditorScreen_redo(screen);
+    } else if (key.keyCode == KEYCODE_S) {
+        if (!key.isRepeat && screen.confirmation == LEVEL_EDITOR_CONFIRMATION_NONE &&
+            !LevelEditorScreen_isDragActive(screen) &&
+            LevelEditorScreen_isMenuItemEnabled(screen, LEVEL_EDITOR_ITEM_SAVE)) {
+            LevelEditorMenu_perform(screen, LEVEL_EDITOR_ITEM_SAVE);
+        }
+    } else {
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -51,10 +75,13 @@ bool LevelEditorInput_actionDown(Atom, void* eventData, void* context) {
 
 bool LevelEditorInput_keyDown(Atom, void* eventData, void* context) {
     LevelEditorScreen& screen = LevelEditorScreen_of(context);
+    const auto& key = *static_cast<const KeyEventData*>(eventData);
+    if (shortcutDown(screen, key)) {
+        return true;
+    }
     const MenuFixedKey* escape = nullptr;
-    const bool handled =
-        MenuScreen_keyDown(*screen.inputController, MENU_FIXED_KEYS, std::size(MENU_FIXED_KEYS), false,
-                           *static_cast<const KeyEventData*>(eventData), &escape);
+    const bool handled = MenuScreen_keyDown(*screen.inputController, MENU_FIXED_KEYS,
+                                            std::size(MENU_FIXED_KEYS), false, key, &escape);
     if (escape != nullptr) {
         LevelEditorMenu_goBack(screen);
         return true;

@@ -1,5 +1,7 @@
 #include "editor/LevelEditorInspectorView.h"
 
+#include "editor/LevelEditorScreen.h"
+
 #include "graphics/GLBitmapFont.h"
 #include "framework/ResourceManager.h"
 #include "platform/Shell.h"
@@ -71,16 +73,20 @@ int32_t speedFromDrag(double d) {
     if (s < 0.0) {
         return 0;
     }
-    if (s > INSPECTOR_SPEED_MAX / 65536.0) {
+    if (s > Fixed_toDouble(INSPECTOR_SPEED_MAX)) {
         return INSPECTOR_SPEED_MAX;
     }
-    return static_cast<int32_t>(std::trunc(s * 65536.0));
+    return Fixed_fromDouble(s);
 }
 
 void addLine(LevelEditorInspectorView& view, StreamDrawPass& pass, const char* text, int32_t x, int32_t y,
              bool red) {
     StreamDraw_addText(pass, *view.font, text, TEXT_EM, static_cast<float>(view.left + x),
                        static_cast<float>(view.top + y), 0.0f, 1.0f, red ? 1.0f : 0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+Block* inspected(const LevelEditorInspectorView& view) {
+    return view.editorScreen != nullptr ? LevelEditorScreen_inspectedBlock(*view.editorScreen) : nullptr;
 }
 
 void buildText(StreamDrawPass& pass, void* context) {
@@ -121,7 +127,7 @@ const char* LevelEditorInspectorView_title(int32_t kind) {
 }
 
 void LevelEditorInspectorView_addText(LevelEditorInspectorView& view, StreamDrawPass& pass) {
-    const Block* block = view.inspectedBlock;
+    const Block* block = inspected(view);
     if (block == nullptr || view.font == nullptr) {
         return;
     }
@@ -145,7 +151,7 @@ void LevelEditorInspectorView_addText(LevelEditorInspectorView& view, StreamDraw
         const char* direction = Direction_label(block->direction);
         std::snprintf(text, sizeof text, "Direction: %s", direction != nullptr ? direction : "?");
         addLine(view, pass, text, 4, 24, false);
-        std::snprintf(text, sizeof text, "Speed: %.3f", block->speed / 65536.0);
+        std::snprintf(text, sizeof text, "Speed: %.3f", Fixed_toDouble(block->speed));
         addLine(view, pass, text, 4, 40, view.draggingSpeed);
         break;
     }
@@ -173,7 +179,7 @@ void LevelEditorInspectorView_addText(LevelEditorInspectorView& view, StreamDraw
 }
 
 void LevelEditorInspectorView_draw(LevelEditorInspectorView& view) {
-    if (view.inspectedBlock == nullptr || view.font == nullptr || view.vertexBufferID == 0) {
+    if (inspected(view) == nullptr || view.font == nullptr || view.vertexBufferID == 0) {
         return;
     }
     glEnable(GL_BLEND);
@@ -183,7 +189,7 @@ void LevelEditorInspectorView_draw(LevelEditorInspectorView& view) {
 }
 
 bool LevelEditorInspectorView_mouseDown(LevelEditorInspectorView& view, const MouseEventData& event) {
-    Block* block = view.inspectedBlock;
+    Block* block = inspected(view);
     if (block == nullptr) {
         return false;
     }
@@ -209,7 +215,7 @@ bool LevelEditorInspectorView_mouseDown(LevelEditorInspectorView& view, const Mo
             block->direction = (block->direction + 1) % 4;
             handled = true;
         } else if (row == 2) {
-            startDrag(view, view.draggingSpeed, event, block->speed / 65536.0, 8.0 * PIXELS_PER_STEP);
+            startDrag(view, view.draggingSpeed, event, Fixed_toDouble(block->speed), 8.0 * PIXELS_PER_STEP);
             handled = true;
         }
         break;
@@ -247,7 +253,7 @@ bool LevelEditorInspectorView_mouseDown(LevelEditorInspectorView& view, const Mo
 }
 
 bool LevelEditorInspectorView_mouseDragged(LevelEditorInspectorView& view, const MouseEventData& event) {
-    Block* block = view.inspectedBlock;
+    Block* block = inspected(view);
     if (block == nullptr) {
         return false;
     }

@@ -17,12 +17,17 @@ struct ResourceManager;
 
 // The sidebar panel that shows one block's kind and its editable properties: a click toggles or cycles a
 // property, a press and vertical drag changes a number (one step per 8 window pixels, whatever the
-// canvas scale). It edits the block it is given in place: the editor's template or a block of the level.
+// canvas scale). It edits in place the block it is told to show: the editor's template or a block of the
+// level, named by its slot so that a level replaced by an undo leaves nothing dangling.
 
 // The property ranges the inspector allows.
-constexpr int32_t INSPECTOR_SWITCH_ID_MAX = 15;
+constexpr int32_t INSPECTOR_SWITCH_ID_MAX = SWITCHABLE_ID_MAX;
 constexpr int32_t INSPECTOR_PERIOD_MAX = 30;
-constexpr int32_t INSPECTOR_SPEED_MAX = 0x3E000; // 3.875 pixels per tick in 16.16
+constexpr int32_t INSPECTOR_SPEED_MAX = MOVING_SPEED_MAX; // 3.875 pixels per tick in 16.16
+
+// Values of inspectedSlot besides the slots 0 to 959 of the editor's current level.
+constexpr int32_t INSPECTOR_SLOT_NONE = -1;
+constexpr int32_t INSPECTOR_SLOT_TEMPLATE = -2;
 
 struct LevelEditorInspectorView : VarnObject {
     LevelEditorScreen* editorScreen = nullptr;  // not owned
@@ -40,7 +45,7 @@ struct LevelEditorInspectorView : VarnObject {
     float dragAnchorY = 0.0f;
     int32_t left = 0;
     int32_t top = 0;
-    Block* inspectedBlock = nullptr; // not owned
+    int32_t inspectedSlot = INSPECTOR_SLOT_NONE;
 
     // A view without GL buffers or font: it answers the mouse but draws nothing.
     LevelEditorInspectorView(LevelEditorScreen* editorScreen, int32_t left, int32_t top);

@@ -4,6 +4,7 @@
 #include "platform/Shell.h"
 #include "session/GameSession.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -85,11 +86,13 @@ void LevelEditorMenu_revert(LevelEditorScreen& screen) {
     if (saved != nullptr) {
         screen.editedLevelSet = LevelSetModel_copy(*saved);
     }
-    // The session's level is the one last started by a test or by play; it may lie beyond a set that has
-    // since lost levels, and then the set's last level is shown.
+    // The level being edited stays in view; it may lie beyond the saved set, and then the set's last
+    // level is shown.
     const uint32_t count = LevelEditorScreen_levelCount(screen);
-    screen.currentLevelIndex =
-        session.activeLevelIndex < count ? session.activeLevelIndex : (count > 0 ? count - 1 : 0);
+    if (screen.currentLevelIndex >= count) {
+        screen.currentLevelIndex = count > 0 ? count - 1 : 0;
+    }
+    LevelEditorHistory_clear(screen.history);
     session.unsavedEditorChanges = false;
     screen.saveFailed = false;
     LevelEditorMenu_applyEnablingRule(screen);
@@ -117,16 +120,19 @@ void LevelEditorMenu_perform(LevelEditorScreen& screen, uint32_t item) {
     case LEVEL_EDITOR_ITEM_LEVEL:
         screen.reorderMode = !screen.reorderMode;
         break;
-    case LEVEL_EDITOR_ITEM_ADD_LEVEL:
+    case LEVEL_EDITOR_ITEM_ADD_LEVEL: {
+        const LevelEditorChange change =
+            LevelEditorScreen_beginChange(screen, screen.currentLevelIndex + 1, 0);
         if (screen.editedLevelSet != nullptr &&
             LevelSetModel_addLevelAtIndex(*screen.editedLevelSet, LevelModel_create(),
                                           screen.currentLevelIndex + 1)) {
-            session.unsavedEditorChanges = true;
             screen.currentLevelIndex++;
             LevelEditorScreen_clearInspectorUnlessTemplate(screen);
+            LevelEditorScreen_commitChange(screen, change, 1);
         }
         LevelEditorMenu_applyEnablingRule(screen);
         break;
+    }
     case LEVEL_EDITOR_ITEM_DELETE_LEVEL:
         LevelEditorConfirmation_open(screen, LEVEL_EDITOR_CONFIRMATION_DELETE_LEVEL, LEVEL_EDITOR_CHOICE_NO);
         break;
@@ -164,8 +170,10 @@ void LevelEditorMenu_stepLevel(LevelEditorScreen& screen, bool forward) {
     }
     const uint32_t to = forward ? from + 1 : from - 1;
     if (screen.reorderMode) {
+        const LevelEditorChange change = LevelEditorScreen_beginChange(screen, std::min(from, to), 2);
         LevelSetModel_swapLevels(*screen.editedLevelSet, from, to);
-        screen.gameSession->unsavedEditorChanges = true;
+        screen.currentLevelIndex = to;
+        LevelEditorScreen_commitChange(screen, change, 2);
     }
     screen.currentLevelIndex = to;
     LevelEditorScreen_clearInspectorUnlessTemplate(screen);
@@ -244,11 +252,12 @@ void LevelEditorMenu_addText(LevelEditorScreen& screen, StreamDrawPass& pass) {
     if (const LevelModel* level = LevelEditorScreen_currentLevel(screen)) {
         char text[32];
         std::snprintf(text, sizeof text, "WLvl: %.0f", level->waterLevel);
-        LevelEditorScreen_addText(screen, pass, text, MENU_EM_SMALL, 517.0f, LEVEL_EDITOR_WATER_LEVEL_TOP,
-                                  0.0f, 1.0f,
-                                  screen.draggingWaterLevel ? MENU_COLOUR_ACTIVE : MENU_COLOUR_TEXT);
+        LevelEditorScreen_addText(
+            screen, pass, text, MENU_EM_SMALL, 517.0f, LEVEL_EDITOR_WATER_LEVEL_TOP, 0.0f, 1.0f,
+            screen.drag == LEVEL_EDITOR_DRAG_WATER_LEVEL ? MENU_COLOUR_ACTIVE : MENU_COLOUR_TEXT);
         std::snprintf(text, sizeof text, "WSpd: %.3f", level->waterSpeed);
         LevelEditorScreen_addText(screen, pass, text, MENU_EM_SMALL, 517.0f, 280.0f, 0.0f, 1.0f,
-                                  screen.draggingWaterSpeed ? MENU_COLOUR_ACTIVE : MENU_COLOUR_TEXT);
+                                  screen.drag == LEVEL_EDITOR_DRAG_WATER_SPEED ? MENU_COLOUR_ACTIVE
+                                                                               : MENU_COLOUR_TEXT);
     }
 }

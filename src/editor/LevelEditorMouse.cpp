@@ -9,26 +9,25 @@
 
 namespace {
 
-// The inspector edits a block in place; only edits of a block in the level are unsaved changes, not
-// edits of the template.
-bool inspectorEdit(LevelEditorScreen& screen, bool (*edit)(LevelEditorInspectorView&, const MouseEventData&),
-                   const MouseEventData& mouse) {
-    LevelEditorInspectorView& inspector = *screen.inspectorView;
-    Block* block = inspector.inspectedBlock;
-    const Block before = block != nullptr ? *block : Block{};
-    const bool handled = edit(inspector, mouse);
-    if (block != nullptr && block != &screen.blockTemplate && !(*block == before)) {
-        screen.gameSession->unsavedEditorChanges = true;
-    }
-    return handled;
+// The level a drag changes: the one shown when it started (the level line does not move during a drag).
+LevelModel* draggedLevel(LevelEditorScreen& screen) {
+    LevelSetModel* set = screen.editedLevelSet.get();
+    const uint32_t index = screen.dragChange.levelIndex;
+    return set != nullptr && index < set->levelCount ? set->levels[index].get() : nullptr;
+}
+
+void startDrag(LevelEditorScreen& screen, uint32_t drag) {
+    screen.drag = drag;
+    screen.dragChange = LevelEditorScreen_beginChange(screen, screen.currentLevelIndex, 1);
 }
 
 bool pressSidebar(LevelEditorScreen& screen, const MouseEventData& mouse) {
     LevelModel* level = LevelEditorScreen_currentLevel(screen);
     const float inspectorTop = static_cast<float>(screen.inspectorView->top);
     if (mouse.y >= inspectorTop && mouse.y <= inspectorTop + LEVEL_EDITOR_INSPECTOR_HEIGHT) {
-        screen.draggingInspector = true;
-        const bool handled = inspectorEdit(screen, LevelEditorInspectorView_mouseDown, mouse);
+        // A click edits at once and a press starts a drag; either way the release ends the change.
+        startDrag(screen, LEVEL_EDITOR_DRAG_INSPECTOR);
+        const bool handled = LevelEditorInspectorView_mouseDown(*screen.inspectorView, mouse);
         if (handled) {
             Shell_redisplay();
         }
@@ -38,11 +37,11 @@ bool pressSidebar(LevelEditorScreen& screen, const MouseEventData& mouse) {
         return false;
     }
     if (mouse.y >= LEVEL_EDITOR_WATER_LEVEL_TOP && mouse.y < LEVEL_EDITOR_WATER_SPEED_TOP) {
-        screen.draggingWaterLevel = true;
+        startDrag(screen, LEVEL_EDITOR_DRAG_WATER_LEVEL);
         screen.dragAnchorX = std::round(mouse.windowX);
         screen.dragAnchorY = static_cast<float>(std::round(mouse.windowY) + level->waterLevel);
     } else if (mouse.y >= LEVEL_EDITOR_WATER_SPEED_TOP && mouse.y < LEVEL_EDITOR_WATER_SPEED_BOTTOM) {
-        screen.draggingWaterSpeed = true;
+        startDrag(screen, LEVEL_EDITOR_DRAG_WATER_SPEED);
         screen.dragAnchorX = std::round(mouse.windowX);
         screen.dragAnchorY = static_cast<float>(std::round(mouse.windowY) +
                                                 level->waterSpeed / LEVEL_EDITOR_WATER_SPEED_PER_PIXEL);
@@ -62,17 +61,17 @@ bool pressLevelArea(LevelEditorScreen& screen, const MouseEventData& mouse) {
     }
     const uint32_t cell = LevelEditor_cellAtPoint(mouse.x, mouse.y);
     if (screen.selectedTool == LEVEL_EDITOR_TOOL_ARROW) {
-        Block& block = level->blocks[cell];
+        const Block& block = level->blocks[cell];
         if (block.type != BLOCK_TYPE_NONE) {
             screen.selectedPaletteValue = block.type;
             screen.blockTemplate = block; // the pencil now places copies of it
-            screen.inspectorView->inspectedBlock = &block;
+            screen.inspectorView->inspectedSlot = static_cast<int32_t>(cell);
         } else {
-            screen.inspectorView->inspectedBlock = nullptr;
+            screen.inspectorView->inspectedSlot = INSPECTOR_SLOT_NONE;
         }
     } else {
+        startDrag(screen, LEVEL_EDITOR_DRAG_STROKE);
         LevelEditorStroke_begin(screen, *level, screen.selectedTool, screen.selectedPaletteValue, cell);
-        screen.gameSession->unsavedEditorChanges = true;
     }
     Shell_redisplay();
     return true;
@@ -108,23 +107,25 @@ bool LevelEditorMouse_down(Atom, void* eventData, void* context) {
 bool LevelEditorMouse_dragged(Atom, void* eventData, void* context) {
     LevelEditorScreen& screen = LevelEditorScreen_of(context);
     const auto& mouse = *static_cast<const MouseEventData*>(eventData);
-    LevelModel* level = LevelEditorScreen_currentLevel(screen);
+    LevelModel* level = draggedLevel(screen);
     if (level == nullptr) {
         return false;
     }
-    if (screen.strokeActive) {
+    switch (screen.drag) {
+    case LEVEL_EDITOR_DRAG_STROKE:
         applyDrag(screen, *level, screen.selectedTool, screen.selectedPaletteValue,
                   LevelEditor_cellAtPoint(mouse.x, mouse.y));
-    } else if (screen.draggingWaterLevel) {
-        level->waterLevel = static_cast<float>(std::round(screen.dragAnchorY - mouse.windowY));
-        screen.gameSession->unsavedEditorChanges = true;
-    } else if (screen.draggingWaterSpeed) {
+        break;
+    case LEVEL_EDITOR_DRAG_WATER_LEVEL:
+        LevelModel_setWaterLevel(*level, static_cast<float>(std::round(screen.dragAnchorY - mouse.windowY)));
+        break;
+    case LEVEL_EDITOR_DRAG_WATER_SPEED:
         level->waterSpeed = static_cast<float>(std::round(screen.dragAnchorY - mouse.windowY) *
                                                LEVEL_EDITOR_WATER_SPEED_PER_PIXEL);
-        screen.gameSession->unsavedEditorChanges = true;
-    } else if (screen.draggingInspector) {
-        return inspectorEdit(screen, LevelEditorInspectorView_mouseDragged, mouse);
-    } else {
+        break;
+    case LEVEL_EDITOR_DRAG_INSPECTOR:
+        return LevelEditorInspectorView_mouseDragged(*screen.inspectorView, mouse);
+    default:
         return false;
     }
     Shell_redisplay();
@@ -133,26 +134,22 @@ bool LevelEditorMouse_dragged(Atom, void* eventData, void* context) {
 
 bool LevelEditorMouse_up(Atom, void*, void* context) {
     LevelEditorScreen& screen = LevelEditorScreen_of(context);
-    if (screen.strokeActive) {
-        LevelModel* level = LevelEditorScreen_currentLevel(screen);
-        if (level != nullptr) {
+    const uint32_t drag = screen.drag;
+    if (drag == LEVEL_EDITOR_DRAG_NONE) {
+        return false;
+    }
+    if (drag == LEVEL_EDITOR_DRAG_STROKE) {
+        if (LevelModel* level = draggedLevel(screen)) {
             LevelEditorStroke_end(screen, *level, screen.selectedPaletteValue);
         }
         screen.strokeActive = false;
-        Shell_redisplay();
-        return true;
-    }
-    if (screen.draggingWaterLevel || screen.draggingWaterSpeed) {
-        screen.draggingWaterLevel = false;
-        screen.draggingWaterSpeed = false;
-        Shell_redisplay();
-        return true;
-    }
-    if (screen.draggingInspector) {
+    } else if (drag == LEVEL_EDITOR_DRAG_INSPECTOR) {
         LevelEditorInspectorView_mouseUp(*screen.inspectorView);
-        screen.draggingInspector = false;
-        Shell_redisplay();
-        return true;
     }
-    return false;
+    screen.drag = LEVEL_EDITOR_DRAG_NONE;
+    // Edits of the template leave the level as it was, and commit nothing.
+    LevelEditorScreen_commitChange(screen, screen.dragChange, 1);
+    screen.dragChange = LevelEditorChange{};
+    Shell_redisplay();
+    return true;
 }

@@ -77,9 +77,10 @@ bool LevelEditorPalette_press(LevelEditorScreen& screen, const MouseEventData& m
     const int32_t value = toolLayout[row][column];
     LevelEditorInspectorView& inspector = *screen.inspectorView;
     if (value == LEVEL_EDITOR_TOOL_PENCIL || value == LEVEL_EDITOR_TOOL_CROSS) {
-        if (inspector.inspectedBlock == nullptr && LevelEditor_isBlockKind(screen.selectedPaletteValue)) {
+        if (inspector.inspectedSlot == INSPECTOR_SLOT_NONE &&
+            LevelEditor_isBlockKind(screen.selectedPaletteValue)) {
             initBlockToPlace(screen.blockTemplate, screen.selectedPaletteValue);
-            inspector.inspectedBlock = &screen.blockTemplate;
+            inspector.inspectedSlot = INSPECTOR_SLOT_TEMPLATE;
         }
         screen.selectedTool = value;
     } else if (value == LEVEL_EDITOR_TOOL_ERASER || value == LEVEL_EDITOR_TOOL_ARROW) {
@@ -88,9 +89,9 @@ bool LevelEditorPalette_press(LevelEditorScreen& screen, const MouseEventData& m
         screen.selectedPaletteValue = value;
         if (LevelEditor_isBlockKind(value)) {
             initBlockToPlace(screen.blockTemplate, value);
-            inspector.inspectedBlock = &screen.blockTemplate;
+            inspector.inspectedSlot = INSPECTOR_SLOT_TEMPLATE;
         } else {
-            inspector.inspectedBlock = nullptr;
+            inspector.inspectedSlot = INSPECTOR_SLOT_NONE;
         }
     }
     Shell_redisplay();

@@ -79,7 +79,7 @@ LevelEditorScreen::LevelEditorScreen(GameSession& session)
       inputController(InputController_create(session.inputMap.get(),
                                              {"left", "right", "down", "up", "jump", "action", "pause"})) {
     initBlockToPlace(blockTemplate, BLOCK_TYPE_STONE);
-    inspectorView->inspectedBlock = &blockTemplate;
+    inspectorView->inspectedSlot = INSPECTOR_SLOT_TEMPLATE;
 }
 
 LevelEditorScreen::~LevelEditorScreen() {
@@ -117,7 +117,7 @@ std::unique_ptr<LevelEditorScreen> LevelEditorScreen_create(GameSession& session
         // The inspector draws with its own buffers and font reference.
         auto inspector = LevelEditorInspectorView_create(screen.get(), resources, LEVEL_EDITOR_INSPECTOR_LEFT,
                                                          LEVEL_EDITOR_INSPECTOR_TOP);
-        inspector->inspectedBlock = &screen->blockTemplate;
+        inspector->inspectedSlot = INSPECTOR_SLOT_TEMPLATE;
         screen->inspectorView = std::move(inspector);
     }
     return screen;
@@ -147,6 +147,7 @@ void LevelEditorScreen::activate() {
             levelView = LevelEditorView_create(this, *session.resourceManager);
         }
         LevelEditorScreen_clearInspectorUnlessTemplate(*this);
+        LevelEditorHistory_clear(history);
         confirmation = LEVEL_EDITOR_CONFIRMATION_NONE;
         reorderMode = false;
         saveFailed = false;
@@ -163,10 +164,14 @@ void LevelEditorScreen::deactivate() {
     EventDispatcher_unregisterForEvent(inputController->eventDispatcher,
                                        Atom_fromString(INPUT_CONTROLLER_EVENT_ACTION_DOWN),
                                        LevelEditorInput_actionDown, this);
+    // A drag cut short by leaving changes nothing: the stroke's preview is dropped, and whatever a water
+    // or inspector drag changed so far is recorded.
+    if (drag != LEVEL_EDITOR_DRAG_NONE && drag != LEVEL_EDITOR_DRAG_STROKE) {
+        LevelEditorScreen_commitChange(*this, dragChange, 1);
+    }
     strokeActive = false;
-    draggingWaterLevel = false;
-    draggingWaterSpeed = false;
-    draggingInspector = false;
+    drag = LEVEL_EDITOR_DRAG_NONE;
+    LevelEditorInspectorView_mouseUp(*inspectorView);
     if (gameSession->testingLevel) {
         return; // the copy and the view stay for the return from the test
     }
@@ -180,6 +185,7 @@ void LevelEditorScreen::deactivate() {
     }
     editedLevelSet.reset();
     levelView.reset();
+    LevelEditorHistory_clear(history);
 }
 
 LevelModel* LevelEditorScreen_currentLevel(LevelEditorScreen& screen) {
@@ -194,13 +200,73 @@ uint32_t LevelEditorScreen_levelCount(const LevelEditorScreen& screen) {
 }
 
 bool LevelEditorScreen_isDragActive(const LevelEditorScreen& screen) {
-    return screen.draggingWaterLevel || screen.draggingWaterSpeed || screen.draggingInspector ||
-           screen.strokeActive;
+    return screen.drag != LEVEL_EDITOR_DRAG_NONE;
+}
+
+Block* LevelEditorScreen_inspectedBlock(LevelEditorScreen& screen) {
+    const int32_t slot = screen.inspectorView->inspectedSlot;
+    if (slot == INSPECTOR_SLOT_TEMPLATE) {
+        return &screen.blockTemplate;
+    }
+    LevelModel* level = LevelEditorScreen_currentLevel(screen);
+    return level != nullptr && slot >= 0 && slot < BLOCK_COUNT ? &level->blocks[slot] : nullptr;
+}
+
+LevelEditorChange LevelEditorScreen_beginChange(LevelEditorScreen& screen, uint32_t levelIndex,
+                                                uint32_t levelCount) {
+    if (screen.editedLevelSet == nullptr) {
+        return LevelEditorChange{};
+    }
+    return LevelEditorChange_begin(*screen.editedLevelSet, levelIndex, levelCount, screen.currentLevelIndex);
+}
+
+bool LevelEditorScreen_commitChange(LevelEditorScreen& screen, const LevelEditorChange& change,
+                                    uint32_t afterCount) {
+    if (screen.editedLevelSet == nullptr ||
+        !LevelEditorHistory_record(screen.history, *screen.editedLevelSet, change, afterCount,
+                                   screen.currentLevelIndex)) {
+        return false;
+    }
+    screen.gameSession->unsavedEditorChanges = true;
+    LevelEditorMenu_applyEnablingRule(screen);
+    Shell_redisplay();
+    return true;
+}
+
+namespace {
+
+bool stepHistory(LevelEditorScreen& screen, bool forward) {
+    if (screen.editedLevelSet == nullptr || screen.confirmation != LEVEL_EDITOR_CONFIRMATION_NONE ||
+        LevelEditorScreen_isDragActive(screen)) {
+        return false;
+    }
+    const std::optional<uint32_t> shown =
+        forward ? LevelEditorHistory_redo(screen.history, *screen.editedLevelSet)
+                : LevelEditorHistory_undo(screen.history, *screen.editedLevelSet);
+    if (!shown) {
+        return false;
+    }
+    screen.currentLevelIndex = *shown;
+    LevelEditorScreen_clearInspectorUnlessTemplate(screen);
+    screen.gameSession->unsavedEditorChanges = true;
+    LevelEditorMenu_applyEnablingRule(screen);
+    Shell_redisplay();
+    return true;
+}
+
+} // namespace
+
+bool LevelEditorScreen_undo(LevelEditorScreen& screen) {
+    return stepHistory(screen, false);
+}
+
+bool LevelEditorScreen_redo(LevelEditorScreen& screen) {
+    return stepHistory(screen, true);
 }
 
 void LevelEditorScreen_clearInspectorUnlessTemplate(LevelEditorScreen& screen) {
-    if (screen.inspectorView->inspectedBlock != &screen.blockTemplate) {
-        screen.inspectorView->inspectedBlock = nullptr;
+    if (screen.inspectorView->inspectedSlot != INSPECTOR_SLOT_TEMPLATE) {
+        screen.inspectorView->inspectedSlot = INSPECTOR_SLOT_NONE;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/LevelEditorHistory.h"
 #include "editor/LevelEditorInspectorView.h"
 #include "editor/LevelEditorStroke.h"
 #include "editor/LevelEditorView.h"
@@ -47,6 +48,16 @@ enum LevelEditorChoice : uint32_t {
     LEVEL_EDITOR_CHOICE_CANCEL = 2,
 };
 
+// What the mouse holds: a press in the level area or in one of the sidebar's dragging areas, until the
+// release. Menu presses, menu actions and going back wait while anything is held.
+enum LevelEditorDrag : uint32_t {
+    LEVEL_EDITOR_DRAG_NONE = 0,
+    LEVEL_EDITOR_DRAG_STROKE = 1,
+    LEVEL_EDITOR_DRAG_WATER_LEVEL = 2,
+    LEVEL_EDITOR_DRAG_WATER_SPEED = 3,
+    LEVEL_EDITOR_DRAG_INSPECTOR = 4,
+};
+
 // The stroke's fields (template, preview, the powerup limit flag) are the screen's own through the base.
 struct LevelEditorScreen : Screen, LevelEditorStroke {
     GameSession* gameSession = nullptr;                      // not owned
@@ -65,15 +76,17 @@ struct LevelEditorScreen : Screen, LevelEditorStroke {
     int32_t selectedTool = LEVEL_EDITOR_TOOL_PENCIL;
     int32_t selectedPaletteValue = BLOCK_TYPE_STONE;
     bool reorderMode = false;
-    bool draggingWaterLevel = false;
-    bool draggingWaterSpeed = false;
-    bool draggingInspector = false;
+    uint32_t drag = LEVEL_EDITOR_DRAG_NONE;
+    // The change a drag makes, open from the press to the release.
+    LevelEditorChange dragChange;
     float dragAnchorX = 0.0f; // window pixels
     float dragAnchorY = 0.0f;
     uint32_t confirmation = LEVEL_EDITOR_CONFIRMATION_NONE;
     // The last save could not write the file: the sidebar says so until a save succeeds or the level
     // area is pressed.
     bool saveFailed = false;
+    // Every change since the editor was entered or reverted, for undo and redo; saving keeps it.
+    LevelEditorHistory history;
 
     explicit LevelEditorScreen(GameSession& session);
     ~LevelEditorScreen() override;
@@ -90,6 +103,13 @@ std::unique_ptr<LevelEditorScreen> LevelEditorScreen_create(GameSession& session
 // The level shown and edited, or nullptr while no set is being edited.
 LevelModel* LevelEditorScreen_currentLevel(LevelEditorScreen& screen);
 bool LevelEditorScreen_isMenuItemEnabled(const LevelEditorScreen& screen, uint32_t item);
+// Ctrl+Z and Ctrl+Y: step the edited set back or forward through its history and show the level the
+// step changes; answers false when there is nothing to undo or redo, or while a drag or a question holds
+// the screen.
+bool LevelEditorScreen_undo(LevelEditorScreen& screen);
+bool LevelEditorScreen_redo(LevelEditorScreen& screen);
+// The block the inspector shows and edits: the template, a block of the current level, or nullptr.
+Block* LevelEditorScreen_inspectedBlock(LevelEditorScreen& screen);
 
 // How the editor ends the program after "Save changes before quitting?"; tests replace it.
 extern void (*LevelEditorScreen_exitProgram)(int status);

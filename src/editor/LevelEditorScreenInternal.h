@@ -50,6 +50,14 @@ void LevelEditorScreen_clearInspectorUnlessTemplate(LevelEditorScreen& screen);
 float LevelEditorScreen_textWidth(const LevelEditorScreen& screen, const char* text, float em);
 void LevelEditorScreen_addText(LevelEditorScreen& screen, StreamDrawPass& pass, const char* text, float em,
                                float x, float y, float originX, float originY, MenuColour colour);
+// Every change to the edited set goes through these two, so that none can forget undo: begin copies the
+// levels the change may touch (levelCount of them from levelIndex); commit, once the set is changed and
+// afterCount levels stand at that position, records the step and marks the set unsaved, or does nothing
+// when the levels came out as they were.
+LevelEditorChange LevelEditorScreen_beginChange(LevelEditorScreen& screen, uint32_t levelIndex,
+                                                uint32_t levelCount);
+bool LevelEditorScreen_commitChange(LevelEditorScreen& screen, const LevelEditorChange& change,
+                                    uint32_t afterCount);
 // Releases "jump" and "action", then follows the named transition.
 void LevelEditorScreen_transition(LevelEditorScreen& screen, const char* name);
 

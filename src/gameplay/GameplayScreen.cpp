@@ -14,6 +14,7 @@
 #include "platform/ScreenEvents.h"
 #include "platform/Shell.h"
 #include "session/GameSession.h"
+#include "session/GameSessionProgress.h"
 #include "ui/StreamDraw.h"
 
 namespace {
@@ -164,6 +165,16 @@ bool bonusRunning(const LevelModel& level) {
     return level.waterSpeed > 0.0f && level.waterLevel < LEVEL_TOP_WATER;
 }
 
+// The game is over (no lives left, or the set's last level done): a score above the set's best is
+// recorded and the main menu will say so.
+void endGame(GameplayScreen& screen) {
+    GameSession& session = *screen.session;
+    session.lastGameScore = screen.player->score;
+    session.newBestScore = GameSession_recordGameScore(session, screen.levelSet, screen.player->score);
+    releaseAction(screen, actions().jump);
+    transition(screen, "game_over");
+}
+
 void stepLevelComplete(GameplayScreen& screen) {
     LevelModel& level = *screen.level;
     if (bonusRunning(level)) {
@@ -180,8 +191,7 @@ void stepLevelComplete(GameplayScreen& screen) {
         screen.transitionCountdown = GAMEPLAY_TRANSITION_STEPS;
         return;
     }
-    releaseAction(screen, actions().jump);
-    transition(screen, "game_over");
+    endGame(screen);
 }
 
 void topReached(GameplayScreen& screen) {
@@ -193,6 +203,8 @@ void topReached(GameplayScreen& screen) {
         transition(screen, "level_test_ended");
         return;
     }
+    // On file at once: progress survives a crash or a power cut from here on.
+    GameSession_recordLevelCompleted(*screen.session, screen.levelSet, screen.levelIndex);
     if (next) {
         AudioManager_play("finish_level");
     } else {
@@ -242,8 +254,7 @@ void step(void* context) {
             screen.deathCountdown--;
             player.fade = player.fade > GAMEPLAY_FADE_STEP ? player.fade - GAMEPLAY_FADE_STEP : 0;
         } else if (player.lives < 0) {
-            releaseAction(screen, actions().jump);
-            transition(screen, "game_over");
+            endGame(screen);
         } else {
             initLevel(screen);
             screen.state = GAMEPLAY_STATE_READY;

@@ -3,12 +3,8 @@
 #include "platform/KeyCodes.h"
 #include "platform/Shell.h"
 
-#include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <unistd.h>
 
 const char* const ABOUT_TITLE_LINE = "Floodspire Classic, a tower, a tide and you";
 
@@ -39,65 +35,20 @@ constexpr float BACK_Y = 454.0f;
 constexpr float ROWS_TOP = 406.0f;
 constexpr float ROW_HEIGHT = 32.0f;
 
-// The README of an installed game lies at share/doc/floodspire beside lib/floodspire, where the program
-// is; it is found from the program's own location, so a moved installation still finds it.
-std::string installedReadme() {
-    char program[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
-    if (length <= 0) {
-        return {};
-    }
-    program[length] = '\0';
-    std::string candidate(program);
-    candidate = candidate.substr(0, candidate.rfind('/') + 1) + "../../share/doc/floodspire/README.md";
-    char resolved[PATH_MAX];
-    if (realpath(candidate.c_str(), resolved) == nullptr || access(resolved, R_OK) != 0) {
-        return {};
-    }
-    return resolved;
-}
-
-// A file:// address for an absolute path, with every byte outside the unreserved set and "/" escaped.
-std::string fileAddress(const std::string& path) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string address = "file://";
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-            byte == '/' || byte == '-' || byte == '.' || byte == '_' || byte == '~') {
-            address += c;
-        } else {
-            address += '%';
-            address += hex[byte >> 4];
-            address += hex[byte & 15];
-        }
-    }
-    return address;
-}
-
 void goBack(AboutScreen& screen) {
     MenuScreen_transition(screen, "back", {"jump", "action"});
 }
 
-void visitWebsite() {
+void visitWebsite(const AboutScreen& screen) {
     if (Shell_isFullScreen()) {
         Shell_exitFullScreen();
     }
-    Shell_openURL(AboutScreen_websiteAddress());
+    if (!screen.websiteAddress.empty()) {
+        Shell_openURL(screen.websiteAddress.c_str());
+    }
 }
 
 } // namespace
-
-const char* AboutScreen_websiteAddress() {
-    static const std::string address = [] {
-        if (FS_WEBSITE_URL[0] != '\0') {
-            return std::string(FS_WEBSITE_URL);
-        }
-        const std::string installed = installedReadme();
-        return fileAddress(installed.empty() ? std::string(FS_SOURCE_README) : installed);
-    }();
-    return address.c_str();
-}
 
 AboutScreen::AboutScreen(GameSession* session) : MenuScreen(session, MENU_VERTICAL_FIXED_KEYS) {}
 
@@ -111,7 +62,7 @@ bool AboutScreen::actionDown(Atom action) {
         Shell_redisplay();
     } else if (action == Atom_fromString("jump")) {
         if (selectedItem == 0) {
-            visitWebsite();
+            visitWebsite(*this);
         } else if (selectedItem == 1) {
             goBack(*this);
         }
@@ -140,7 +91,7 @@ void AboutScreen::buildText(StreamDrawPass& pass) {
     snprintf(version, sizeof version, "Version %u.%u.%u", ABOUT_VERSION_MAJOR, ABOUT_VERSION_MINOR,
              ABOUT_VERSION_PATCH);
     MenuScreen_addText(pass, *font, version, MENU_EM_SMALL, ITEM_X, 356.0f, 0.5f, 1.0f, MENU_COLOUR_TEXT);
-    MenuScreen_addText(pass, *font, AboutScreen_websiteAddress(), MENU_EM_SMALL, ITEM_X, 374.0f, 0.5f, 1.0f,
+    MenuScreen_addText(pass, *font, websiteAddress.c_str(), MENU_EM_SMALL, ITEM_X, 374.0f, 0.5f, 1.0f,
                        MENU_COLOUR_TEXT);
 }
 
@@ -152,7 +103,7 @@ bool AboutScreen::mouseDown(const MouseEventData& mouse) {
     // Below "BACK" the highlight goes to neither item, as the row number says.
     selectedItem = row >= 2.0f ? 2 : static_cast<uint32_t>(row);
     if (selectedItem == 0) {
-        visitWebsite();
+        visitWebsite(*this);
     } else if (selectedItem == 1) {
         goBack(*this);
     }

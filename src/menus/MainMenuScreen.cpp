@@ -5,6 +5,7 @@
 #include "platform/KeyCodes.h"
 #include "platform/Shell.h"
 #include "session/GameSession.h"
+#include "session/GameSessionProgress.h"
 
 #include <cmath>
 #include <cstdio>
@@ -138,6 +139,7 @@ void MainMenuScreen_backgroundOrigin(double time, float* outX, float* outY) {
 
 void MainMenuScreen_performItem(MainMenuScreen& screen, uint32_t item) {
     GameSession& session = *screen.gameSession;
+    session.newBestScore = false; // said while the menu stood after the game
     switch (item) {
     case 0: {
         LevelSetModel* levelSet = session.selectedLevelSetIndex < session.levelSetCount
@@ -149,7 +151,11 @@ void MainMenuScreen_performItem(MainMenuScreen& screen, uint32_t item) {
         session.activeLevelSet = levelSet;
         session.activeLevelIndex = 0;
         session.testingLevel = false;
-        MenuScreen_transition(screen, "start_game", {"jump"});
+        // A player who has completed a level of the set chooses where to start; otherwise play begins
+        // at level 1 at once.
+        const bool hasProgress =
+            GameSession_levelSetProgress(session, session.selectedLevelSetIndex).completedCount > 0;
+        MenuScreen_transition(screen, hasProgress ? "choose_level" : "start_game", {"jump"});
         break;
     }
     case 1:
@@ -193,6 +199,13 @@ bool MainMenuScreen::actionDown(Atom action) {
 void MainMenuScreen::buildText(StreamDrawPass& pass) {
     if (font == nullptr) {
         return;
+    }
+    if (gameSession->newBestScore) {
+        char line[48];
+        snprintf(line, sizeof line, "NEW BEST SCORE: %lld",
+                 static_cast<long long>(gameSession->lastGameScore));
+        MenuScreen_addText(pass, *font, line, MENU_EM_SMALL, ITEM_X, 16.0f, 0.5f, 0.5f,
+                           MENU_COLOUR_HIGHLIGHT);
     }
     for (uint32_t item = 0; item < MAIN_MENU_ITEM_COUNT; item++) {
         const MenuColour colour = item == selectedItem ? MENU_COLOUR_HIGHLIGHT : MENU_COLOUR_TEXT;

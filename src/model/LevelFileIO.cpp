@@ -155,8 +155,7 @@ bool readLevel(memreadContext& context, LevelModel& level) {
         return false;
     }
     level.reserved = reserved;
-    // A 16.16 value divided by 16 always fits; the cast truncates towards zero.
-    level.waterTileRow = static_cast<int32_t>(level.waterLevel * 0.0625f);
+    level.waterTileRow = LevelModel_waterTileRow(level.waterLevel);
     return true;
 }
 

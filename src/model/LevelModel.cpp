@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "framework/AutoFreePool.h"
+#include "model/CollisionInternal.h"
 
 namespace {
 
@@ -58,6 +59,15 @@ bool operator==(const LevelModel& a, const LevelModel& b) {
            std::equal(a.blocks, a.blocks + BLOCK_COUNT, b.blocks) && a.powerupCount == b.powerupCount &&
            std::equal(a.powerups, a.powerups + MAX_POWERUPS, b.powerups) && a.waterLevel == b.waterLevel &&
            a.waterSpeed == b.waterSpeed && a.reserved == b.reserved && a.waterTileRow == b.waterTileRow;
+}
+
+int32_t LevelModel_waterTileRow(float waterLevel) {
+    return truncToInt32(waterLevel * 0.0625f);
+}
+
+void LevelModel_setWaterLevel(LevelModel& level, float waterLevel) {
+    level.waterLevel = waterLevel;
+    level.waterTileRow = LevelModel_waterTileRow(waterLevel);
 }
 
 std::unique_ptr<LevelModel> LevelModel_create() {

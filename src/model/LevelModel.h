@@ -67,6 +67,22 @@ enum Direction : int32_t {
 
 // One slot of the grid. The per-kind fields are kept side by side rather than overlaid; every kind reads
 // and writes only its own, and all of them are zero in a new block.
+// The ranges of the block properties a level file holds.
+constexpr int32_t SWITCHABLE_ID_MAX = 15;   // the switch IDs a switchable block lists
+constexpr int32_t BLOCK_ID_MAX = 65535;     // a switch's or a teleport's ID: 16 bits
+constexpr int32_t PHASING_SECONDS_MAX = 31; // initial delay, on and off periods: 5 bits
+// 16.16 fixed point, as moving blocks keep their speed.
+constexpr int32_t FIXED_ONE = 65536;
+constexpr int32_t MOVING_SPEED_STEP = FIXED_ONE / 8;         // the file stores eighths of a pixel per tick
+constexpr int32_t MOVING_SPEED_MAX = 31 * MOVING_SPEED_STEP; // 3.875 pixels per tick (0x3E000)
+inline double Fixed_toDouble(int32_t value) {
+    return value / static_cast<double>(FIXED_ONE);
+}
+// Truncated towards zero.
+inline int32_t Fixed_fromDouble(double value) {
+    return static_cast<int32_t>(value * FIXED_ONE);
+}
+
 struct Block {
     int32_t type = BLOCK_TYPE_NONE; // a BlockType, or a value above 20 kept unchanged
 
@@ -141,7 +157,7 @@ struct LevelModel : VarnObject {
     float waterLevel = -100.0f; // pixels above the level's bottom edge
     float waterSpeed = 0.3f;    // pixels per tick
     int32_t reserved = 0;       // a 16-bit value carried through the file format untouched
-    int32_t waterTileRow = -6;  // waterLevel / 16 truncated towards zero
+    int32_t waterTileRow = -6;  // LevelModel_waterTileRow(waterLevel)
 
     LevelModel();
 };
@@ -155,6 +171,13 @@ bool LevelModel_init(LevelModel& level);
 std::unique_ptr<LevelModel> LevelModel_copy(const LevelModel& level);
 // Makes storage an exact copy of level; answers true.
 bool LevelModel_initCopy(LevelModel& storage, const LevelModel& level);
+
+// The row level of a water level: waterLevel / 16 truncated towards zero (a NaN or a level beyond the
+// 32-bit range gives INT32_MIN, as the processor's conversion does). Whatever sets waterLevel outside the
+// simulation's step keeps waterTileRow in step with it, or the next step sees the water jump rows.
+int32_t LevelModel_waterTileRow(float waterLevel);
+// Sets waterLevel and the waterTileRow that goes with it.
+void LevelModel_setWaterLevel(LevelModel& level, float waterLevel);
 
 // Inverts `on` of every switchable block that lists switchID (once, however often it is listed).
 void LevelModel_switchBlocks(LevelModel& level, int32_t switchID);

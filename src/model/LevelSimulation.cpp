@@ -278,7 +278,7 @@ void updateWater(LevelModel& level) {
             SoundSink_play("block_toggle");
         }
     }
-    level.waterTileRow = truncToInt32(level.waterLevel * 0.0625f);
+    level.waterTileRow = LevelModel_waterTileRow(level.waterLevel);
 }
 
 } // namespace

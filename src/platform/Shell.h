@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The platform layer: one X11 window with a GLX context, the program's only event loop, and small
 // services (clock, timers, full screen, vertical sync, cursor, file dialogs, support folder, threads).
@@ -82,6 +83,12 @@ const char* Shell_getResourcePath();
 // every call overwrites.
 const char* Shell_getSupportPath(const char* subdirectory);
 void Shell_openURL(const char* url);
+// The absolute folder of the running program (from /proc/self/exe, links resolved), or "" when the
+// system does not tell. Installed files are found relative to it, so that a moved installation works.
+std::string Shell_getProgramFolder();
+// A file:// address of an absolute path, every byte but the unreserved ones and "/" percent-escaped, so
+// that spaces, "#", "%" and non-ASCII names reach the browser intact.
+std::string Shell_fileURL(const std::string& absolutePath);
 
 bool Shell_isFullScreen();
 bool Shell_enterFullScreen(unsigned int displayIndex);

@@ -7,6 +7,7 @@
 #include "platform/KeyCodes.h"
 #include "platform/Shell.h"
 #include "model/LevelFileIO.h"
+#include "session/GameSessionProgress.h"
 #include "session/GameSessionResources.h"
 
 #include <cstdio>
@@ -268,6 +269,8 @@ void GameSession_deleteLevelSet(GameSession& session, uint32_t index) {
     }
     // Play may still point at the set (after a game or a test); it must never outlive it.
     const bool wasActive = session.activeLevelSet == session.levelSets[index].get();
+    // Its file name may be given to a later set, which must not inherit the progress.
+    GameSession_forgetProgress(session, index);
     session.levelSets[index].reset();
     size_t entry = index - GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT;
     const char* path = valueGetString(associativeArrayGetValueAtIndex(*session.importedLevelSets, entry));
@@ -307,6 +310,7 @@ bool GameSession_replaceLevelSetAtIndex(GameSession& session, uint32_t index,
         session.activeLevelSet = levelSet.get();
     }
     session.levelSets[index] = std::move(levelSet);
+    GameSession_trimProgress(session, index);
     return true;
 }
 
@@ -321,6 +325,10 @@ void GameSession_levelSetNameUpdated(GameSession& session, uint32_t index) {
                             valueCreateString(copied.c_str(), DATA_VALUE_MEASURE_LENGTH, true, true));
     storeImportedLevelSets(session);
     GameSession_savePreferences(session);
+}
+
+const char* GameSession_builtInLevelSetFileName(uint32_t index) {
+    return index < GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT ? BUILT_IN_LEVEL_SETS[index].fileName : "";
 }
 
 bool GameSession_booleanDefault(const char* key) {

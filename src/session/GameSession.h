@@ -33,6 +33,9 @@ struct GameSession : VarnObject {
     bool testingLevel = false;         // play was started by the editor's test item
     bool settingsFromGame = false;     // the settings screen was opened from play
     bool unsavedEditorChanges = false; // the editor holds changes not yet saved
+    // The game that just ended set a new best score of the set: the main menu says so until it is left.
+    bool newBestScore = false;
+    int64_t lastGameScore = 0;
 
     // False when there is no home folder: the preferences are then neither read nor written.
     bool hasHomeFolder = true;
@@ -50,6 +53,8 @@ void GameSession_deleteLevelSet(GameSession& session, uint32_t index);
 bool GameSession_replaceLevelSetAtIndex(GameSession& session, uint32_t index,
                                         std::unique_ptr<LevelSetModel> levelSet);
 void GameSession_levelSetNameUpdated(GameSession& session, uint32_t index);
+// The resource file of built-in set 0 to 3 ("tutorial.lvl" ...); "" for any other index.
+const char* GameSession_builtInLevelSetFileName(uint32_t index);
 
 // The boolean settings with the values they hold until the preferences file says otherwise: the one
 // table of their defaults, which the session stores at start and readers fall back to.

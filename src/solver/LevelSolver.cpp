@@ -262,44 +262,63 @@ struct StatePool {
     }
 };
 
-// Tiles from each tile to the top row through tiles whose block is not a wall for good (a solid kind that
-// never changes); ROUTE_UNREACHABLE where no such route exists.
+// Tiles from each tile to the top row through tiles the player can ever be in, a teleport counting as a
+// step to every teleport of its ring; ROUTE_UNREACHABLE where no such route exists. Walls for good are the
+// kinds that are always solid and never change (stone, deadly, trampoline, sand, sticky); every other tile
+// may open at some time. The player's rectangle spans a whole tile's height, so it passes from tile to tile
+// only through a shared edge, never a corner.
 constexpr int32_t ROUTE_UNREACHABLE = LEVEL_WIDTH * LEVEL_HEIGHT;
 
-std::vector<int32_t> routeDistances(const LevelModel& level, const std::vector<int16_t>& changingSlots) {
-    std::vector<bool> open(BLOCK_COUNT, true);
-    for (int32_t slot = 0; slot < BLOCK_COUNT; slot++) {
-        const Block& block = level.blocks[slot];
-        if (block.type != BLOCK_TYPE_PHASING && isBlockSolid(block, 0, level.waterLevel)) {
-            open[slot] = false;
-        }
+bool isWallForGood(const Block& block) {
+    switch (block.type) {
+    case BLOCK_TYPE_STONE:
+    case BLOCK_TYPE_DEADLY:
+    case BLOCK_TYPE_TRAMPOLINE:
+    case BLOCK_TYPE_SAND:
+    case BLOCK_TYPE_STICKY:
+        return true;
+    default:
+        return false;
     }
-    for (const int16_t slot : changingSlots) {
-        open[slot] = true;
-    }
+}
+
+std::vector<int32_t> routeDistances(const LevelModel& level) {
     std::vector<int32_t> distance(BLOCK_COUNT, ROUTE_UNREACHABLE);
     std::deque<int32_t> queue;
-    for (int32_t column = 0; column < LEVEL_WIDTH; column++) {
-        if (open[column]) {
-            distance[column] = 0;
-            queue.push_back(column);
+    auto reach = [&](int32_t slot, int32_t steps) {
+        if (!isWallForGood(level.blocks[slot]) && distance[slot] == ROUTE_UNREACHABLE) {
+            distance[slot] = steps;
+            queue.push_back(slot);
         }
+    };
+    for (int32_t column = 0; column < LEVEL_WIDTH; column++) {
+        reach(column, 0);
     }
     while (!queue.empty()) {
         const int32_t slot = queue.front();
         queue.pop_front();
         const int32_t column = slot % LEVEL_WIDTH;
         const int32_t row = slot / LEVEL_WIDTH;
-        const int32_t next[4][2] = {
-            {column - 1, row}, {column + 1, row}, {column, row - 1}, {column, row + 1}};
-        for (const auto& tile : next) {
-            if (tile[0] < 0 || tile[0] >= LEVEL_WIDTH || tile[1] < 0 || tile[1] >= LEVEL_HEIGHT) {
-                continue;
-            }
-            const int32_t other = tile[0] + LEVEL_WIDTH * tile[1];
-            if (open[other] && distance[other] == ROUTE_UNREACHABLE) {
-                distance[other] = distance[slot] + 1;
-                queue.push_back(other);
+        const int32_t steps = distance[slot] + 1;
+        if (column > 0) {
+            reach(slot - 1, steps);
+        }
+        if (column + 1 < LEVEL_WIDTH) {
+            reach(slot + 1, steps);
+        }
+        if (row > 0) {
+            reach(slot - LEVEL_WIDTH, steps);
+        }
+        if (row + 1 < LEVEL_HEIGHT) {
+            reach(slot + LEVEL_WIDTH, steps);
+        }
+        const Block& block = level.blocks[slot];
+        if (block.type == BLOCK_TYPE_TELEPORT) {
+            for (int32_t other = 0; other < BLOCK_COUNT; other++) {
+                if (level.blocks[other].type == BLOCK_TYPE_TELEPORT &&
+                    level.blocks[other].teleportID == block.teleportID) {
+                    reach(other, steps);
+                }
             }
         }
     }
@@ -364,9 +383,7 @@ struct Search {
         seen.keyWords = keyWords;
         key.resize(keyWords);
         pool.changing = runner->changingSlots.size();
-        if (options.routeWeight != 0.0) {
-            route = routeDistances(level, runner->changingSlots);
-        }
+        route = routeDistances(level);
     }
 
     void makeKey(uint8_t held) {
@@ -421,7 +438,7 @@ struct Search {
         uint32_t& visits = tileVisits[player.tileX + LEVEL_WIDTH * player.tileY];
         double priority = player.y + options.tickWeight * runner->tickCount +
                           options.noveltyWeight * static_cast<double>(visits);
-        if (!route.empty()) {
+        if (options.routeWeight != 0.0) {
             priority += options.routeWeight * TILE_SIZE * route[player.tileX + LEVEL_WIDTH * player.tileY];
         }
         visits++;
@@ -493,17 +510,22 @@ void solveSearch(const LevelModel& level, const SolverOptions& options, SolverRe
     Search search(level, options);
     SolverProgress& progress = result.progress;
     progress.bestY = search.runner->player->y;
+    auto finish = [&](SolverStatus status) {
+        result.status = status;
+        progress.seconds = secondsSince(start);
+    };
     search.nodes.push_back(Node{-1, 0, 0});
+    const PlayerModel& player = *search.runner->player;
+    if (search.route[player.tileX + LEVEL_WIDTH * player.tileY] == ROUTE_UNREACHABLE) {
+        finish(SOLVER_STATUS_EXHAUSTED); // walled off from the top: nothing to try
+        return;
+    }
     {
         const uint32_t root = search.pool.take();
         search.pool.save(root, *search.runner, 0);
         search.open.push(OpenEntry{0.0, search.order++, 0, root});
     }
     uint64_t nextCheck = 0;
-    auto finish = [&](SolverStatus status) {
-        result.status = status;
-        progress.seconds = secondsSince(start);
-    };
     while (!search.open.empty()) {
         if (progress.states >= nextCheck) {
             nextCheck = progress.states + 256;

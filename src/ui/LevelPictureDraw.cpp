@@ -33,7 +33,7 @@ void LevelPictureDraw_background(float left, float top, float scale) {
 }
 
 void LevelPictureDraw_addSprites(StreamDrawPass& pass, const GLTextureAtlas& atlas,
-                                 const std::vector<LevelPictureSprite>& sprites, float left, float top,
+                                 std::span<const LevelPictureSprite> sprites, float left, float top,
                                  float scale) {
     for (const LevelPictureSprite& sprite : sprites) {
         // The negative height draws the bottom-up sprite sheet upright on the y-down canvas.

@@ -2,7 +2,7 @@
 
 #include "model/LevelPicture.h"
 
-#include <vector>
+#include <span>
 
 struct GLTextureAtlas;
 struct StreamDrawPass;
@@ -15,5 +15,5 @@ struct StreamDrawPass;
 void LevelPictureDraw_background(float left, float top, float scale);
 
 void LevelPictureDraw_addSprites(StreamDrawPass& pass, const GLTextureAtlas& atlas,
-                                 const std::vector<LevelPictureSprite>& sprites, float left, float top,
+                                 std::span<const LevelPictureSprite> sprites, float left, float top,
                                  float scale);

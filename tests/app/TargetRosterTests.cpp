@@ -42,6 +42,9 @@ const Row table[] = {
     {"back", TARGET_SCREEN_LEVEL_SET_MANAGEMENT, TARGET_SCREEN_MAIN_MENU},
     {"back", TARGET_SCREEN_LEVEL_EDITOR, TARGET_SCREEN_LEVEL_SET_MANAGEMENT},
     {"test_level", TARGET_SCREEN_LEVEL_EDITOR, TARGET_SCREEN_GAMEPLAY},
+    {"choose_level", TARGET_SCREEN_MAIN_MENU, TARGET_SCREEN_LEVEL_SELECT},
+    {"start_game", TARGET_SCREEN_LEVEL_SELECT, TARGET_SCREEN_GAMEPLAY},
+    {"back", TARGET_SCREEN_LEVEL_SELECT, TARGET_SCREEN_MAIN_MENU},
 };
 
 TEST_F(RosterTest, ScreensAreListedInRosterOrder) {
@@ -49,7 +52,7 @@ TEST_F(RosterTest, ScreensAreListedInRosterOrder) {
     for (int i = 0; i < TARGET_SCREEN_COUNT; i++) {
         EXPECT_EQ(manager->screens[i], &screens[i]);
     }
-    EXPECT_EQ(manager->transitions.size(), 16u);
+    EXPECT_EQ(manager->transitions.size(), 19u);
 }
 
 TEST_F(RosterTest, EveryNameLeadsWhereTheTableSaysAndNowhereElse) {

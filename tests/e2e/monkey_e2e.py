@@ -270,6 +270,11 @@ class Monkey:
         self.log("release %s" % name)
         self.x.key_event(name, False)
 
+    def release_all(self):
+        for name in self.held:
+            self.x.key_event(name, False)
+        self.held = []
+
     def click(self):
         x, y = self.point()
         button = self.random.choice([1, 1, 1, 3])
@@ -355,11 +360,10 @@ class Monkey:
         while time.monotonic() < deadline:
             if self.check_game():
                 self.log("the game ended normally")
-                self.held = []
+                self.release_all()
                 self.launch()
             self.step()
-        for name in self.held:
-            self.x.key_event(name, False)
+        self.release_all()
         self.check_game()
         self.process.kill()
         self.process.wait()

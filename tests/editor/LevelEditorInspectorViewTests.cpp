@@ -1,6 +1,9 @@
 // The inspector's clicks and drags on a block, without GL: the view answers the mouse without drawing.
+// It inspects the template or a slot of the level of a real editor screen made without GL.
 #include "editor/LevelEditorInspectorView.h"
+#include "editor/LevelEditorScreen.h"
 #include "editor/LevelEditorStroke.h"
+#include "session/GameSession.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +24,15 @@ MouseEventData at(float x, float y, float windowY = WINDOW_Y) {
 
 class Inspector : public ::testing::Test {
   protected:
-    LevelEditorInspectorView view{nullptr, LEFT, TOP};
-    Block block;
+    GameSession session;
+    LevelEditorScreen editor{session};
+    LevelEditorInspectorView& view = *editor.inspectorView;
+    Block& block = editor.blockTemplate;
 
+    void SetUp() override { view.inspectedSlot = INSPECTOR_SLOT_NONE; }
     void inspect(int32_t kind) {
         initBlockToPlace(block, kind);
-        view.inspectedBlock = &block;
+        view.inspectedSlot = INSPECTOR_SLOT_TEMPLATE;
     }
     // Presses the row's middle, drags by dy window pixels (negative is up), releases.
     void dragRow(int32_t row, float dy, float x = LEFT + 40.0f) {
@@ -116,6 +122,34 @@ TEST_F(Inspector, MovingSpeedIsCappedAndDirectionCycles) {
         EXPECT_EQ(block.direction, expected[click]);
     }
     EXPECT_EQ(block.direction, first);
+}
+
+TEST_F(Inspector, ASlotFollowsTheLevelThatIsShownNow) {
+    // The inspector names a slot of the current level: when the level is replaced (as an undo does), it
+    // edits the new level's block, never the block of the level that went.
+    auto set = LevelSetModel_create("Slots");
+    for (uint32_t i = 0; i < 2; i++) {
+        auto level = LevelModel_create();
+        initBlockToPlace(level->blocks[40], BLOCK_TYPE_SWITCH);
+        LevelSetModel_addLevelAtIndex(*set, std::move(level), i);
+    }
+    editor.editedLevelSet = std::move(set);
+    view.inspectedSlot = 40;
+    ASSERT_TRUE(LevelEditorInspectorView_mouseDown(view, at(LEFT + 20.0f, TOP + 30.0f)));
+    EXPECT_TRUE(LevelEditorInspectorView_mouseDragged(view, at(0, 0, WINDOW_Y - 16.0f)));
+    EXPECT_TRUE(LevelEditorInspectorView_mouseUp(view));
+    EXPECT_EQ(editor.editedLevelSet->levels[0]->blocks[40].switchID, 3);
+    editor.editedLevelSet->levels[0] = LevelModel_create();
+    EXPECT_FALSE(LevelEditorInspectorView_mouseDown(view, at(LEFT + 20.0f, TOP + 30.0f)))
+        << "the slot of the new level is empty";
+    editor.currentLevelIndex = 1;
+    ASSERT_TRUE(LevelEditorInspectorView_mouseDown(view, at(LEFT + 20.0f, TOP + 30.0f)));
+    EXPECT_TRUE(LevelEditorInspectorView_mouseDragged(view, at(0, 0, WINDOW_Y - 8.0f)));
+    EXPECT_TRUE(LevelEditorInspectorView_mouseUp(view));
+    EXPECT_EQ(editor.editedLevelSet->levels[1]->blocks[40].switchID, 2);
+    EXPECT_EQ(editor.blockTemplate.type, BLOCK_TYPE_STONE) << "the template is untouched";
+    editor.editedLevelSet.reset();
+    EXPECT_FALSE(LevelEditorInspectorView_mouseDown(view, at(LEFT + 20.0f, TOP + 30.0f))) << "no level";
 }
 
 TEST_F(Inspector, NothingInspectedOrNothingEditableIsNotHandled) {

@@ -6,6 +6,7 @@
 #include "editor/LevelEditorScreen.h"
 #include "model/LevelFileIO.h"
 #include "platform/KeyCodes.h"
+#include "platform/Shell.h"
 #include "platform/ShellInternal.h"
 
 #include <sys/stat.h>
@@ -23,7 +24,7 @@ float menuY(uint32_t item) {
 }
 
 class EditorScreen : public ScreenTest {
-  protected:
+  public: // the change table's functions drive the fixture
     std::unique_ptr<LevelEditorScreen> editor;
     StandInScreen other;
 
@@ -50,6 +51,26 @@ class EditorScreen : public ScreenTest {
     }
 
     std::string setPath() const { return supportPath() + "/Mine.lvl"; }
+    void control(uint32_t keyCode, bool shift = false) {
+        KeyEventData data;
+        data.keyCode = keyCode;
+        data.modifiers = KEY_MODIFIER_CONTROL | (shift ? KEY_MODIFIER_SHIFT : 0u);
+        dispatch("key_down", &data);
+        dispatch("key_up", &data);
+    }
+    void pick(int32_t row, int32_t column) { click(514 + 18 * column + 8, 2 + 18 * row + 8); }
+    std::unique_ptr<LevelSetModel> copy() const { return LevelSetModel_copy(*editor->editedLevelSet); }
+    static bool same(const LevelSetModel& a, const LevelSetModel& b) {
+        if (a.levelCount != b.levelCount) {
+            return false;
+        }
+        for (uint32_t i = 0; i < a.levelCount; i++) {
+            if (!(*a.levels[i] == *b.levels[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
     void click(float x, float y) {
         mouse("mouse_down", x, y);
         mouse("mouse_up", x, y);
@@ -211,7 +232,7 @@ TEST_F(EditorScreen, InspectorEditsThePlacedBlockAndMarksTheChange) {
     // Pick the switch from the palette (row 1, column 2), place one, and save.
     click(514 + 18 * 2 + 8, 2 + 18 * 1 + 8);
     ASSERT_EQ(editor->selectedPaletteValue, BLOCK_TYPE_SWITCH);
-    ASSERT_EQ(editor->inspectorView->inspectedBlock, &editor->blockTemplate);
+    ASSERT_EQ(editor->inspectorView->inspectedSlot, INSPECTOR_SLOT_TEMPLATE);
     // Editing the template is not a change of the level.
     mouse("mouse_down", 530, 80 + 30, 300);
     mouse("mouse_dragged", 530, 80 + 30, 284);
@@ -227,7 +248,7 @@ TEST_F(EditorScreen, InspectorEditsThePlacedBlockAndMarksTheChange) {
     click(514 + 18 * 6 + 8, 2 + 18 * 3 + 8);
     ASSERT_EQ(editor->selectedTool, LEVEL_EDITOR_TOOL_ARROW);
     click(200, 200);
-    ASSERT_EQ(editor->inspectorView->inspectedBlock, &level().blocks[12 + 32 * 12]);
+    ASSERT_EQ(LevelEditorScreen_inspectedBlock(*editor), &level().blocks[12 + 32 * 12]);
     EXPECT_FALSE(session->unsavedEditorChanges) << "picking is no change";
     mouse("mouse_down", 530, 80 + 30, 300);
     mouse("mouse_dragged", 530, 80 + 30, 260);
@@ -355,6 +376,193 @@ TEST_F(EditorScreen, TestPlayReturnsToTheSameCopyAndLevel) {
     key(KEYCODE_ENTER); // "NO"
     ASSERT_EQ(manager->currentScreen, &other);
     EXPECT_EQ(session->activeLevelSet, session->levelSets[4].get());
+}
+
+// Every kind of change is one step: Ctrl+Z puts the set back as it was and shows the level the step
+// changed, Ctrl+Y (and Ctrl+Shift+Z) brings the change back; both mark the set unsaved.
+TEST_F(EditorScreen, EachKindOfChangeIsOneStepBackAndForward) {
+    struct Case {
+        const char* name;
+        uint32_t shownAfterUndo;
+        void (*change)(EditorScreen&);
+    };
+    const Case cases[] = {
+        {"pencil stroke", 1,
+         [](EditorScreen& t) {
+             t.mouse("mouse_down", 2 * 16 + 4, 10 * 16 + 4);
+             t.mouse("mouse_dragged", 9 * 16 + 4, 10 * 16 + 4);
+             t.mouse("mouse_dragged", 9 * 16 + 4, 14 * 16 + 4);
+             t.mouse("mouse_up", 9 * 16 + 4, 14 * 16 + 4);
+         }},
+        {"cross rectangle", 1,
+         [](EditorScreen& t) {
+             t.pick(1, 6);
+             t.mouse("mouse_down", 40, 40);
+             t.mouse("mouse_dragged", 300, 300);
+             t.mouse("mouse_dragged", 200, 200);
+             t.mouse("mouse_up", 200, 200);
+             t.pick(0, 6);
+         }},
+        {"eraser stroke", 1,
+         [](EditorScreen& t) {
+             t.pick(2, 6);
+             t.mouse("mouse_down", 4, 29 * 16 + 4);
+             t.mouse("mouse_dragged", 300, 29 * 16 + 4);
+             t.mouse("mouse_up", 300, 29 * 16 + 4);
+             t.pick(0, 6);
+         }},
+        {"start position", 1,
+         [](EditorScreen& t) {
+             t.pick(3, 5);
+             t.mouse("mouse_down", 100, 100);
+             t.mouse("mouse_dragged", 150, 120);
+             t.mouse("mouse_up", 150, 120);
+             t.pick(0, 0);
+         }},
+        {"inspector drag", 1,
+         [](EditorScreen& t) {
+             t.level().blocks[12 + 32 * 12] = Block{};
+             initBlockToPlace(t.level().blocks[12 + 32 * 12], BLOCK_TYPE_TELEPORT);
+             t.pick(3, 6); // arrow
+             t.click(200, 200);
+             t.mouse("mouse_down", 530, 80 + 30, 300);
+             t.mouse("mouse_dragged", 530, 80 + 30, 280);
+             t.mouse("mouse_dragged", 530, 80 + 30, 260);
+             t.mouse("mouse_up", 530, 80 + 30, 260);
+             t.pick(0, 6);
+         }},
+        {"water level drag", 1,
+         [](EditorScreen& t) {
+             t.mouse("mouse_down", 530, 265, 600);
+             t.mouse("mouse_dragged", 530, 240, 580);
+             t.mouse("mouse_dragged", 530, 240, 550);
+             t.mouse("mouse_up", 530, 240, 550);
+         }},
+        {"water speed drag", 1,
+         [](EditorScreen& t) {
+             t.mouse("mouse_down", 530, 285, 300);
+             t.mouse("mouse_dragged", 530, 280, 290);
+             t.mouse("mouse_up", 530, 280, 290);
+         }},
+        {"add level", 1, [](EditorScreen& t) { t.click(MENU_X, menuY(LEVEL_EDITOR_ITEM_ADD_LEVEL)); }},
+        {"delete level", 1,
+         [](EditorScreen& t) {
+             t.click(MENU_X, menuY(LEVEL_EDITOR_ITEM_DELETE_LEVEL));
+             t.key(KEYCODE_LEFT);
+             t.key(KEYCODE_ENTER);
+         }},
+        {"reorder", 1,
+         [](EditorScreen& t) {
+             t.click(MENU_X, menuY(LEVEL_EDITOR_ITEM_LEVEL));
+             t.key(KEYCODE_RIGHT);
+             t.key(KEYCODE_ESCAPE);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelEditorHistory_clear(editor->history);
+        editor->editedLevelSet = LevelSetModel_copy(*session->levelSets[4]);
+        // A level with a block in every kind's way, shown second.
+        initBlockToPlace(editor->editedLevelSet->levels[1]->blocks[12 + 32 * 12], BLOCK_TYPE_TELEPORT);
+        editor->currentLevelIndex = 1;
+        editor->selectedMenuItem = LEVEL_EDITOR_ITEM_LEVEL;
+        session->unsavedEditorChanges = false;
+        const auto before = copy();
+        c.change(*this);
+        const auto after = copy();
+        ASSERT_FALSE(same(*before, *after)) << "the change changed nothing";
+        EXPECT_TRUE(session->unsavedEditorChanges);
+
+        editor->currentLevelIndex = editor->editedLevelSet->levelCount - 1; // look elsewhere first
+        session->unsavedEditorChanges = false;
+        control(KEYCODE_Z);
+        EXPECT_TRUE(same(*editor->editedLevelSet, *before)) << "undo";
+        EXPECT_EQ(editor->currentLevelIndex, c.shownAfterUndo);
+        EXPECT_TRUE(session->unsavedEditorChanges);
+        EXPECT_FALSE(LevelEditorScreen_undo(*editor)) << "one step only";
+
+        session->unsavedEditorChanges = false;
+        control(KEYCODE_Y);
+        EXPECT_TRUE(same(*editor->editedLevelSet, *after)) << "redo";
+        EXPECT_TRUE(session->unsavedEditorChanges);
+        control(KEYCODE_Z);
+        control(KEYCODE_Z, true);
+        EXPECT_TRUE(same(*editor->editedLevelSet, *after)) << "Ctrl+Shift+Z redoes as well";
+        EXPECT_FALSE(LevelEditorScreen_redo(*editor));
+    }
+}
+
+TEST_F(EditorScreen, OneHundredStepsBackAndANewChangeDropsTheRedoSteps) {
+    // 105 one-cell strokes: the first five fall out of the history.
+    std::vector<std::unique_ptr<LevelSetModel>> states;
+    states.push_back(copy());
+    for (int32_t i = 0; i < 105; i++) {
+        click(static_cast<float>(16 * (i % 32) + 4), static_cast<float>(16 * (i / 32) + 4));
+        states.push_back(copy());
+    }
+    for (int32_t i = 0; i < 100; i++) {
+        ASSERT_TRUE(LevelEditorScreen_undo(*editor)) << i;
+    }
+    EXPECT_FALSE(LevelEditorScreen_undo(*editor));
+    EXPECT_TRUE(same(*editor->editedLevelSet, *states[5]));
+    for (int32_t i = 0; i < 3; i++) {
+        ASSERT_TRUE(LevelEditorScreen_redo(*editor));
+    }
+    EXPECT_TRUE(same(*editor->editedLevelSet, *states[8]));
+    // A new change after undoing: what was undone cannot come back.
+    click(300, 300);
+    EXPECT_FALSE(LevelEditorScreen_redo(*editor));
+    EXPECT_EQ(level().blocks[18 + 32 * 18].type, BLOCK_TYPE_STONE);
+    ASSERT_TRUE(LevelEditorScreen_undo(*editor));
+    EXPECT_TRUE(same(*editor->editedLevelSet, *states[8]));
+}
+
+TEST_F(EditorScreen, SaveKeepsTheHistoryRevertAndLeavingEmptyIt) {
+    click(100, 100);
+    control(KEYCODE_S);
+    EXPECT_FALSE(session->unsavedEditorChanges) << "Ctrl+S saves";
+    auto saved = LevelFileIO_createLevelSetFromFile(setPath().c_str(), "Mine");
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->levels[0]->blocks[6 + 32 * 6].type, BLOCK_TYPE_STONE);
+    // Still one step back after saving; the set is unsaved again and SAVE is offered.
+    control(KEYCODE_Z);
+    EXPECT_EQ(level().blocks[6 + 32 * 6].type, BLOCK_TYPE_NONE);
+    EXPECT_TRUE(session->unsavedEditorChanges);
+    EXPECT_TRUE(LevelEditorScreen_isMenuItemEnabled(*editor, LEVEL_EDITOR_ITEM_SAVE));
+
+    // REVERT goes back to the saved set and forgets every step.
+    control(KEYCODE_Y);
+    click(200, 200);
+    click(MENU_X, menuY(LEVEL_EDITOR_ITEM_REVERT));
+    key(KEYCODE_LEFT);
+    key(KEYCODE_ENTER);
+    EXPECT_EQ(level().blocks[6 + 32 * 6].type, BLOCK_TYPE_STONE);
+    EXPECT_EQ(level().blocks[12 + 32 * 12].type, BLOCK_TYPE_NONE);
+    EXPECT_FALSE(LevelEditorScreen_undo(*editor));
+    EXPECT_FALSE(LevelEditorScreen_redo(*editor));
+
+    // Leaving the editor forgets the steps too: a new visit has nothing to undo.
+    click(100, 100);
+    key(KEYCODE_ESCAPE);
+    key(KEYCODE_RIGHT);
+    key(KEYCODE_ENTER); // "NO": leave without saving
+    ASSERT_EQ(manager->currentScreen, &other);
+    ScreenManager_setScreen(*manager, editor.get());
+    EXPECT_FALSE(LevelEditorScreen_undo(*editor));
+}
+
+TEST_F(EditorScreen, UndoWaitsForDragsAndQuestions) {
+    click(100, 100);
+    mouse("mouse_down", 200, 200);
+    control(KEYCODE_Z);
+    EXPECT_EQ(level().blocks[6 + 32 * 6].type, BLOCK_TYPE_STONE) << "not during a stroke";
+    mouse("mouse_up", 200, 200);
+    click(MENU_X, menuY(LEVEL_EDITOR_ITEM_REVERT));
+    control(KEYCODE_Z);
+    EXPECT_EQ(level().blocks[12 + 32 * 12].type, BLOCK_TYPE_STONE) << "not while a question is open";
+    key(KEYCODE_ESCAPE);
+    control(KEYCODE_Z);
+    EXPECT_EQ(level().blocks[12 + 32 * 12].type, BLOCK_TYPE_NONE);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "model/LevelFileIO.h"
 #include "session/GameSession.h"
+#include "session/GameSessionProgress.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -53,6 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (uint32_t i = 0; i < session->levelSetCount; i++) {
         if (session->levelSets[i] == nullptr) {
+            std::abort();
+        }
+        // Whatever the stored progress holds, it describes only levels the set has.
+        const LevelSetProgress progress = GameSession_levelSetProgress(*session, i);
+        if (progress.completed.size() != session->levelSets[i]->levelCount || progress.bestScore < 0 ||
+            progress.completedCount > progress.completed.size()) {
             std::abort();
         }
     }

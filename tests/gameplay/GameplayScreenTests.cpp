@@ -2,6 +2,7 @@
 
 #include "input/Gamepad.h"
 #include "model/Replay.h"
+#include "session/GameSessionProgress.h"
 
 using namespace gameplay_test;
 
@@ -391,6 +392,86 @@ TEST_F(GameplayScreenTest, DrowningKillsAndTheRetryStartsTheLevelAfresh) {
     EXPECT_EQ(screen->state, GAMEPLAY_STATE_READY);
     EXPECT_EQ(screen->player->breath, PLAYER_BREATH_MAX);
     EXPECT_EQ(screen->player->lives, 2);
+}
+
+} // namespace
+
+namespace {
+
+// A game started at a chosen level of one of the session's sets: usual lives and no points; each level
+// completed is on file at once, and a game that ends above the set's best records it.
+TEST_F(GameplayScreenTest, ChosenLevelStartProgressAndBestScore) {
+    for (int i = 0; i < 3; i++) {
+        auto level = makeTopLevel(-100.0f, 0.0f);
+        level->playerStartX = 10 + i;
+        place(*level, 10 + i, 1, BLOCK_TYPE_STONE);
+        addLevel(std::move(level));
+    }
+    ASSERT_TRUE(GameSession_addLevelSet(*session, levelSet));
+    const uint32_t setIndex = session->levelSetCount - 1;
+    LevelSetModel* set = session->levelSets[setIndex].get();
+    const auto startAt = [&](uint32_t index) {
+        session->activeLevelSet = set;
+        session->activeLevelIndex = index;
+        session->testingLevel = false;
+        ScreenManager_transition(*manager, "start_game");
+        ASSERT_EQ(manager->currentScreen, screen.get());
+    };
+    const auto climb = [&]() {
+        key(KEYCODE_RIGHT);
+        key(KEYCODE_SPACE);
+        for (int i = 0; i < 60 && screen->state == GAMEPLAY_STATE_PLAYING; i++) {
+            steps(1);
+        }
+        key(KEYCODE_RIGHT, false);
+        key(KEYCODE_SPACE, false);
+        ASSERT_EQ(screen->state, GAMEPLAY_STATE_LEVEL_COMPLETE);
+    };
+
+    startAt(1);
+    EXPECT_EQ(screen->levelIndex, 1u);
+    EXPECT_EQ(screen->level->playerStartX, 11);
+    EXPECT_EQ(screen->player->lives, 3);
+    EXPECT_EQ(screen->player->score, 0);
+    climb();
+    {
+        auto reread = GameSession_create();
+        const LevelSetProgress progress = GameSession_levelSetProgress(*reread, setIndex);
+        EXPECT_EQ(progress.completed, (std::vector<bool>{false, true, false})) << "on file before the bonus";
+    }
+    screen->player->levelPoints = 300;
+    steps(GAMEPLAY_TRANSITION_STEPS + 3);
+    ASSERT_EQ(screen->levelIndex, 2u);
+    climb();
+    steps(1);
+    ASSERT_TRUE(menu.active);
+    EXPECT_TRUE(session->newBestScore);
+    EXPECT_EQ(session->lastGameScore, 300);
+    EXPECT_EQ(GameSession_levelSetProgress(*session, setIndex).bestScore, 300);
+    EXPECT_EQ(GameSession_levelSetProgress(*GameSession_create(), setIndex).completedCount, 2u);
+
+    // A game that ends lower keeps the best and says nothing.
+    startAt(0);
+    EXPECT_EQ(screen->player->score, 0) << "a new game starts with no points";
+    choosePauseItem(3); // END GAME
+    steps(GAMEPLAY_DEATH_STEPS + 2);
+    ASSERT_TRUE(menu.active);
+    EXPECT_FALSE(session->newBestScore);
+    EXPECT_EQ(GameSession_levelSetProgress(*session, setIndex).bestScore, 300);
+
+    // A level test never counts.
+    session->activeLevelSet = set;
+    session->activeLevelIndex = 0;
+    session->testingLevel = true;
+    ScreenManager_setScreen(*manager, &editor);
+    ScreenManager_transition(*manager, "test_level");
+    key(KEYCODE_RIGHT);
+    key(KEYCODE_SPACE);
+    for (int i = 0; i < 60 && !editor.active; i++) {
+        steps(1);
+    }
+    ASSERT_TRUE(editor.active) << "the test reached the top";
+    EXPECT_FALSE(GameSession_levelSetProgress(*session, setIndex).completed[0]);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
                               elsewhere and plays it from there
   install_e2e.py package DEB  unpacks the Debian package with dpkg-deb -x into a fresh folder and plays it
 
-Playing means: start the launcher bin/floodspire (through a symbolic link, from an unrelated working
+Playing means: start the launcher games/floodspire (through a symbolic link, from an unrelated working
 folder, with a fresh HOME) under its own Xvfb and openbox, see the main menu appear in its window, press
 Escape there and expect exit status 0. The tree must hold every resource of build/Resources, the
 desktop entry, the AppStream metadata, the manual page and the icon in every size.
@@ -27,13 +27,15 @@ ICON_SIZES = (16, 32, 48, 64, 128, 256)
 class InstalledGame(Game):
     """The game started through an installed launcher, from a working folder of the caller's choice."""
 
-    def __init__(self, display, launcher, cwd):
+    def __init__(self, display, command, cwd, path=None):
         self.display = display
         self.home = tempfile.mkdtemp(prefix="fs-install-home-")
         self.stdout = tempfile.TemporaryFile()
         self.stderr = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([launcher], cwd=cwd, env=dict(display.env, HOME=self.home),
-                                        stdout=self.stdout, stderr=self.stderr)
+        env = dict(display.env, HOME=self.home)
+        if path is not None:
+            env["PATH"] = path
+        self.process = subprocess.Popen(command, cwd=cwd, env=env, stdout=self.stdout, stderr=self.stderr)
         self.window = None
 
 
@@ -54,15 +56,16 @@ def png_size(path):
 
 def check_tree(prefix):
     """The installed files: everything the game reads, and what the desktop needs to list it."""
-    launcher = os.path.join(prefix, "bin", "floodspire")
+    launcher = os.path.join(prefix, "games", "floodspire")
     check(os.access(launcher, os.X_OK), "no launcher at " + launcher)
-    check(os.access(os.path.join(prefix, "lib", "floodspire", "floodspire"), os.X_OK), "no program")
+    check(os.access(os.path.join(prefix, "lib", "games", "floodspire", "floodspire"), os.X_OK), "no program")
     built = relative_files(os.path.join(BUILD_DIR, "Resources"))
-    installed = relative_files(os.path.join(prefix, "share", "floodspire", "Resources"))
+    installed = relative_files(os.path.join(prefix, "share", "games", "floodspire", "Resources"))
     check(built, "build/Resources is empty")
     check(built <= installed, "resources missing from the installed tree: %s" % sorted(built - installed))
     for path in ("share/applications/floodspire.desktop", "share/metainfo/floodspire.metainfo.xml",
-                 "share/man/man6/floodspire.6.gz", "share/doc/floodspire/README.md"):
+                 "share/man/man6/floodspire.6.gz", "share/doc/floodspire/README.md",
+                 "share/doc/floodspire/copyright", "share/doc/floodspire/changelog.gz"):
         check(os.path.isfile(os.path.join(prefix, path)), "not installed: " + path)
     for size in ICON_SIZES:
         path = os.path.join(prefix, "share", "icons", "hicolor", "%dx%d" % (size, size), "apps", "floodspire.png")
@@ -71,16 +74,33 @@ def check_tree(prefix):
     return launcher, installed
 
 
-def play(prefix):
-    """Starts the tree's launcher through a link in the fresh HOME, from the HOME, and quits on the menu."""
+def desktop_exec(prefix):
+    """The command line of the tree's desktop entry (it takes no field codes)."""
+    with open(os.path.join(prefix, "share", "applications", "floodspire.desktop")) as file:
+        lines = [line.strip() for line in file if line.startswith("Exec=")]
+    check(len(lines) == 1, "the desktop entry has %d Exec lines" % len(lines))
+    return lines[0][len("Exec="):].split()
+
+
+def play(prefix, from_desktop_entry=False):
+    """Starts the tree's launcher, from an unrelated working folder, and quits on the menu: through a link
+    to it, or as the desktop entry's Exec line runs it, found through the PATH that holds the tree's
+    games folder (as /usr/games is on a Debian desktop's PATH)."""
     launcher, resources = check_tree(prefix)
     display = Display()
     try:
         # The link and the working folder both lie outside the tree: the launcher must find it by itself.
         workdir = tempfile.mkdtemp(prefix="fs-install-cwd-")
-        link = os.path.join(workdir, "floodspire")
-        os.symlink(launcher, link)
-        game = InstalledGame(display, link, workdir)
+        if from_desktop_entry:
+            path = os.path.dirname(launcher) + os.pathsep + "/usr/bin:/bin"
+            command = desktop_exec(prefix)
+            check(shutil.which(command[0], path=path) == launcher,
+                  "the desktop entry runs %r, which is not the tree's launcher" % command[0])
+            game = InstalledGame(display, command, workdir, path)
+        else:
+            link = os.path.join(workdir, "floodspire")
+            os.symlink(launcher, link)
+            game = InstalledGame(display, [link], workdir)
         try:
             game.find_window()
             wait_until(lambda: main_menu_shown(display.screenshot(game.window)), 20, "the main menu")
@@ -101,11 +121,11 @@ def play(prefix):
 
 def launcher_without_resources(prefix):
     """A tree without its resource folder: one clear error line and status 1, no window."""
-    resources = os.path.join(prefix, "share", "floodspire", "Resources")
+    resources = os.path.join(prefix, "share", "games", "floodspire", "Resources")
     hidden = resources + ".hidden"
     os.rename(resources, hidden)
     try:
-        result = subprocess.run([os.path.join(prefix, "bin", "floodspire")], capture_output=True, text=True,
+        result = subprocess.run([os.path.join(prefix, "games", "floodspire")], capture_output=True, text=True,
                                 timeout=30, env={k: v for k, v in os.environ.items() if k != "DISPLAY"})
         check(result.returncode == 1, "status %d without the resource folder" % result.returncode)
         check(result.stderr.startswith("Error: ") and "Resources is missing" in result.stderr,
@@ -142,7 +162,7 @@ def case_package(deb):
         listing = subprocess.run(["tar", "-t"], input=scripts, capture_output=True).stdout.decode()
         for script in ("preinst", "postinst", "prerm", "postrm"):
             check("./" + script not in listing.split(), "the package has a %s script" % script)
-        play(os.path.join(root, "usr"))
+        play(os.path.join(root, "usr"), from_desktop_entry=True)
     finally:
         shutil.rmtree(root, ignore_errors=True)
 

@@ -275,6 +275,19 @@ TEST_F(LevelTools, TrapsFindsAPlayerLeftAliveWithNoWayOut) {
         EXPECT_NE(result.output.find(testCase.trapped ? "2 checked, 1 trapped" : "2 checked, 0 trapped"),
                   std::string::npos)
             << testCase.name << ": " << result.output;
+
+        // The water never drowns this short path, but a draining flood shuts the door on a late player:
+        // its spare is the longest wait at the start (the door's lower block, the one the player passes,
+        // shuts when the water falls below 32 after 140 steps; the walk through takes about 50).
+        const ToolRun stats = run("levels stats " + levels);
+        const std::vector<std::string> fields = statsFields(stats.output, "first");
+        ASSERT_GE(fields.size(), 3u) << stats.output;
+        if (testCase.water == "water 60 0.2") {
+            EXPECT_EQ(fields[2], "-") << testCase.name;
+        } else {
+            EXPECT_GT(std::stoi(fields[2]), 30) << testCase.name;
+            EXPECT_LT(std::stoi(fields[2]), 140) << testCase.name;
+        }
     }
 }
 
@@ -287,7 +300,8 @@ TEST_F(LevelTools, SolverAndScriptWriteReplaysThatReachTheTop) {
     ASSERT_EQ(run("levels build " + levels + " " + folder).status, 0);
     const std::string set = folder + "/demo.lvl";
 
-    ToolRun result = run("solve " + set + " 0 --seconds 60 --out " + folder + "/solved.replay");
+    // Bounded by states, not time: the same search on any machine.
+    ToolRun result = run("solve " + set + " 0 --states 400000 --quiet --out " + folder + "/solved.replay");
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_NE(result.output.find("solved: "), std::string::npos);
     EXPECT_EQ(run("replay " + set + " 0 " + folder + "/solved.replay").status, 0);
@@ -311,10 +325,17 @@ TEST_F(LevelTools, SolverAndScriptWriteReplaysThatReachTheTop) {
     // The empty level cannot be left at the top.
     write(levels + "/demo/second.level", "water -100 0.3\ngrid\n" + gridWith({"", "", "", "", "@"}));
     ASSERT_EQ(run("levels build " + levels + " " + folder).status, 0);
-    result = run("solve " + set + " 1 --seconds 2 --jobs 1");
+    result = run("solve " + set + " 1 --states 20000 --jobs 1");
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.output.find("not solved: the highest the player got was y"), std::string::npos)
         << result.output;
+
+    // levels solve: a table per set, from the sources.
+    result = run("levels solve " + levels + " demo --states 400000 --quiet");
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_NE(result.output.find("  0  first                    yes"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("  1  second                   n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("demo: 1 of 2 solved"), std::string::npos) << result.output;
 }
 
 TEST_F(LevelTools, RenderDrawsBlocksWhereTheSpriteSheetHasThem) {

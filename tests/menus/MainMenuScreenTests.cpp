@@ -3,13 +3,15 @@
 #include "MenuTestSupport.h"
 #include "input/Gamepad.h"
 #include "platform/KeyCodes.h"
+#include "session/GameSessionProgress.h"
 
 namespace {
 
 class MainMenuTest : public MenuTest<MainMenuScreen> {
   protected:
     void SetUp() override {
-        setUpScreen(MainMenuScreen_create, {"start_game", "settings", "manage_levels", "about"});
+        setUpScreen(MainMenuScreen_create,
+                    {"start_game", "choose_level", "settings", "manage_levels", "about"});
     }
     std::string setName() const { return session->levelSets[session->selectedLevelSetIndex]->name; }
 };
@@ -44,6 +46,31 @@ TEST_F(MainMenuTest, PlayStartsTheSelectedSetFromItsFirstLevel) {
     EXPECT_EQ(session->activeLevelSet, session->levelSets[2].get());
     EXPECT_EQ(session->activeLevelIndex, 0u);
     EXPECT_FALSE(session->testingLevel);
+}
+
+// With a completed level in the set, PLAY opens the level select instead; other sets start at once.
+TEST_F(MainMenuTest, PlayWithProgressChoosesTheLevel) {
+    GameSession_recordLevelCompleted(*session, session->levelSets[1].get(), 0);
+    press(KEYCODE_ENTER);
+    EXPECT_EQ(where(), "start_game") << "no progress in the first set";
+    SetUp();
+    GameSession_recordLevelCompleted(*session, session->levelSets[1].get(), 0);
+    press(KEYCODE_RIGHT);
+    press(KEYCODE_ENTER);
+    EXPECT_EQ(where(), "choose_level");
+    EXPECT_EQ(session->activeLevelSet, session->levelSets[1].get());
+    EXPECT_EQ(session->activeLevelIndex, 0u);
+}
+
+TEST_F(MainMenuTest, SaysSoAfterANewBestScore) {
+    EXPECT_EQ(drawnText("NEW BEST SCORE: 2500"), nullptr);
+    session->newBestScore = true;
+    session->lastGameScore = 2500;
+    const StreamDrawTextItem* line = drawnText("NEW BEST SCORE: 2500");
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(sameColour(*line, MENU_COLOUR_HIGHLIGHT));
+    press(KEYCODE_ENTER);
+    EXPECT_FALSE(session->newBestScore) << "said once, until the menu is left";
 }
 
 TEST_F(MainMenuTest, ItemsLeadToTheirScreensAndExitEndsTheProgram) {

@@ -112,6 +112,9 @@ template <typename ScreenType> class MenuTest : public ::testing::Test {
                                                std::string(name) == "play_music" ||
                                                std::string(name) == "vsync_fullscreen"));
         }
+        // No progress in any set: each test starts from a fresh player.
+        Preferences_set(*session->preferences, "level_progress", valueCreateHashTable(hashCreate()));
+        session->newBestScore = false;
         if (Shell_isFullScreen()) {
             Shell_exitFullScreen();
         }

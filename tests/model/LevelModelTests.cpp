@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,31 @@ TEST(LevelModel, PowerupLookupAndRemoval) {
     LevelModel_removePowerupAtIndex(*level, 0);
     EXPECT_EQ(level->powerupCount, 0u);
     EXPECT_EQ(LevelModel_getPowerupByLocation(*level, 5, 6), -1);
+}
+
+TEST(LevelModel, WaterTileRowTruncatesTheLevelOverSixteenTowardsZero) {
+    const std::pair<float, int32_t> cases[] = {
+        {-100.0f, -6},
+        {0.0f, 0},
+        {15.99f, 0},
+        {16.0f, 1},
+        {-15.99f, 0},
+        {-16.0f, -1},
+        {-17.5f, -1},
+        {480.0f, 30},
+        {17179869184.0f, 1073741824},
+        {1.0e11f, INT32_MIN},
+        {std::nanf(""), INT32_MIN},
+    };
+    for (const auto& [waterLevel, row] : cases) {
+        EXPECT_EQ(LevelModel_waterTileRow(waterLevel), row) << waterLevel;
+    }
+    // A new level's row matches its water level; setting the level moves the row with it.
+    std::unique_ptr<LevelModel> level = LevelModel_create();
+    EXPECT_EQ(level->waterTileRow, LevelModel_waterTileRow(level->waterLevel));
+    LevelModel_setWaterLevel(*level, 200.0f);
+    EXPECT_EQ(level->waterLevel, 200.0f);
+    EXPECT_EQ(level->waterTileRow, 12);
 }
 
 TEST(LevelModel, PowerupPointValues) {

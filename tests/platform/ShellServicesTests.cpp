@@ -106,6 +106,32 @@ TEST(ShellSupportPathTest, CreatesTheFolderInOneSharedBuffer) {
     EXPECT_STREQ(Shell_getResourcePath(), "Resources");
 }
 
+TEST(ShellPathsTest, TheProgramFolderHoldsThisTestProgram) {
+    const std::string folder = Shell_getProgramFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder[0], '/');
+    EXPECT_NE(folder.back(), '/');
+    // This test program is built in the folder of its test sources' name.
+    EXPECT_EQ(fs::path(folder).filename(), "platform");
+    EXPECT_TRUE(fs::exists(fs::path(folder) / "platform_ShellServicesTests"));
+}
+
+TEST(ShellPathsTest, FileURLsEscapeEveryByteAPathCanHold) {
+    const struct {
+        const char* path;
+        const char* url;
+    } cases[] = {
+        {"/usr/share/doc/floodspire/README.md", "file:///usr/share/doc/floodspire/README.md"},
+        {"/home/ann/My Games/a_b-c~d.md", "file:///home/ann/My%20Games/a_b-c~d.md"},
+        {"/tmp/50%#1?x=y&z", "file:///tmp/50%25%231%3Fx%3Dy%26z"},
+        {"/sp\xc3\xa4t/\"q\"", "file:///sp%C3%A4t/%22q%22"},
+        {"/", "file:///"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Shell_fileURL(c.path), c.url) << c.path;
+    }
+}
+
 TEST(ShellDialogTest, DialogsAreRefusedWithoutGTK) {
     // GTK is never initialised in this program: the dialogs answer false and leave the buffer alone.
     char path[16] = "untouched";

@@ -2,9 +2,11 @@
 #include "framework/FileUtilities.h"
 #include "model/LevelFileIO.h"
 #include "session/GameSession.h"
+#include "session/GameSessionProgress.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <pwd.h>
@@ -351,6 +353,244 @@ TEST_F(SessionTest, AFailedReplacementKeepsTheSavedSet) {
     EXPECT_EQ(session->levelSets[4]->levelCount, 1u);
     EXPECT_EQ(session->activeLevelSet, session->levelSets[4].get());
     rmdir(path.c_str());
+}
+
+// ---- Progress ----
+
+// A set of count empty levels.
+std::unique_ptr<LevelSetModel> setOfLevels(const char* name, uint32_t count) {
+    auto set = LevelSetModel_create(name);
+    for (uint32_t i = 0; i < count; i++) {
+        LevelSetModel_addLevelAtIndex(*set, LevelModel_create(), i);
+    }
+    return set;
+}
+
+std::vector<uint32_t> completedLevels(const LevelSetProgress& progress) {
+    std::vector<uint32_t> levels;
+    for (uint32_t i = 0; i < progress.completed.size(); i++) {
+        if (progress.completed[i]) {
+            levels.push_back(i);
+        }
+    }
+    return levels;
+}
+
+class ProgressTest : public SessionTest {
+  protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        // Built-in sets of six levels, so that levels past the first can be completed.
+        auto set = setOfLevels("built-in", 6);
+        for (const char* name : {"tutorial.lvl", "easy.lvl", "intermediate.lvl", "advanced.lvl"}) {
+            ASSERT_TRUE(LevelFileIO_writeLevelSetToFile(*set, name));
+        }
+    }
+};
+
+TEST_F(ProgressTest, ACompletedLevelIsOnFileAtOnce) {
+    auto session = createSession();
+    EXPECT_EQ(GameSession_levelSetProgress(*session, 1).completedCount, 0u);
+    GameSession_recordLevelCompleted(*session, session->levelSets[1].get(), 2);
+    // Nothing else saves: a second session reading the file sees the level, as after a crash.
+    auto reread = createSession();
+    const LevelSetProgress progress = GameSession_levelSetProgress(*reread, 1);
+    EXPECT_EQ(completedLevels(progress), (std::vector<uint32_t>{2}));
+    EXPECT_EQ(GameSession_levelSetProgress(*reread, 0).completedCount, 0u) << "kept per set";
+    EXPECT_NE(readPreferencesText().find("\"easy.lvl\""), std::string::npos) << "built-in sets by file name";
+
+    // A level test plays the editor's copy, which is not one of the session's sets: nothing is kept.
+    auto copy = LevelSetModel_copy(*reread->levelSets[1]);
+    GameSession_recordLevelCompleted(*reread, copy.get(), 4);
+    EXPECT_FALSE(GameSession_recordGameScore(*reread, copy.get(), 999));
+    EXPECT_EQ(completedLevels(GameSession_levelSetProgress(*createSession(), 1)), (std::vector<uint32_t>{2}));
+}
+
+TEST_F(ProgressTest, BestScoreOnlyRises) {
+    auto session = createSession();
+    LevelSetModel* set = session->levelSets[2].get();
+    EXPECT_FALSE(GameSession_recordGameScore(*session, set, 0)) << "a game of no points is no best";
+    EXPECT_TRUE(GameSession_recordGameScore(*session, set, 1500));
+    EXPECT_FALSE(GameSession_recordGameScore(*session, set, 1500));
+    EXPECT_FALSE(GameSession_recordGameScore(*session, set, 900));
+    GameSession_recordLevelCompleted(*session, set, 0);
+    auto reread = createSession();
+    EXPECT_EQ(GameSession_levelSetProgress(*reread, 2).bestScore, 1500);
+    EXPECT_TRUE(GameSession_recordGameScore(*reread, reread->levelSets[2].get(), 2000));
+    EXPECT_EQ(GameSession_levelSetProgress(*createSession(), 2).bestScore, 2000);
+    EXPECT_EQ(completedLevels(GameSession_levelSetProgress(*createSession(), 2)), (std::vector<uint32_t>{0}));
+}
+
+// A file from before progress was kept loads as it did, and keeps all its keys once progress is added.
+TEST_F(ProgressTest, AnOlderFileLoadsAndKeepsItsKeys) {
+    writePreferencesText(R"(["structure",["play_music","DATA_TYPE_BOOLEAN",false,)"
+                         R"("window_zoom","DATA_TYPE_INT32",3]])");
+    auto session = createSession();
+    EXPECT_EQ(GameSession_levelSetProgress(*session, 0).completedCount, 0u);
+    EXPECT_FALSE(Preferences_getBoolean(*session->preferences, "play_music", true));
+    GameSession_recordLevelCompleted(*session, session->levelSets[0].get(), 0);
+    const std::string text = readPreferencesText();
+    EXPECT_NE(text.find("window_zoom"), std::string::npos);
+    EXPECT_NE(text.find("level_progress"), std::string::npos);
+    auto reread = createSession();
+    EXPECT_FALSE(Preferences_getBoolean(*reread->preferences, "play_music", true));
+    EXPECT_EQ(completedLevels(GameSession_levelSetProgress(*reread, 0)), (std::vector<uint32_t>{0}));
+}
+
+// What the player's own set operations do to the progress kept for them.
+TEST_F(ProgressTest, SetOperations) {
+    struct Case {
+        const char* operation;
+        // The set whose progress is looked at afterwards (by name) and the levels expected completed.
+        const char* lookAt;
+        std::vector<uint32_t> expected;
+    };
+    const Case cases[] = {
+        {"delete", "A", {}}, // the same file name comes back for a new set: it starts with none
+        {"rename", "Renamed", {1, 3}}, {"duplicate", "A copy", {}},
+        {"move", "B", {0, 4}}, // deleting the set before it moves it down a slot
+        {"shrink", "A", {1}},  // cut to three levels: level 4 is forgotten, also when it grows again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        std::system(("rm -rf '" + home + "/.config'").c_str());
+        auto session = createSession();
+        auto a = setOfLevels("A", 5);
+        auto b = setOfLevels("B", 5);
+        GameSession_addLevelSet(*session, a);
+        GameSession_addLevelSet(*session, b);
+        for (uint32_t level : {1u, 3u}) {
+            GameSession_recordLevelCompleted(*session, session->levelSets[4].get(), level);
+        }
+        for (uint32_t level : {0u, 4u}) {
+            GameSession_recordLevelCompleted(*session, session->levelSets[5].get(), level);
+        }
+        const std::string operation = c.operation;
+        if (operation == "delete") {
+            GameSession_deleteLevelSet(*session, 4);
+            auto again = setOfLevels("A", 5);
+            GameSession_addLevelSet(*session, again);
+        } else if (operation == "rename") {
+            session->levelSets[4]->name = "Renamed";
+            GameSession_levelSetNameUpdated(*session, 4);
+        } else if (operation == "duplicate") {
+            auto copy = LevelSetModel_copy(*session->levelSets[4]);
+            copy->name = "A copy";
+            GameSession_addLevelSet(*session, copy);
+        } else if (operation == "move") {
+            GameSession_deleteLevelSet(*session, 4);
+        } else if (operation == "shrink") {
+            GameSession_replaceLevelSetAtIndex(*session, 4, setOfLevels("A", 3));
+            GameSession_replaceLevelSetAtIndex(*session, 4, setOfLevels("A", 5));
+        }
+        // Read back through a new session, as the next start of the game would.
+        auto reread = createSession();
+        int32_t found = -1;
+        for (uint32_t i = 0; i < reread->levelSetCount; i++) {
+            if (reread->levelSets[i]->name == c.lookAt) {
+                found = static_cast<int32_t>(i);
+            }
+        }
+        ASSERT_GE(found, 0);
+        EXPECT_EQ(completedLevels(GameSession_levelSetProgress(*reread, static_cast<uint32_t>(found))),
+                  c.expected);
+    }
+}
+
+// Damaged entries are skipped one by one; what is sound in them still counts, and nothing crashes.
+TEST_F(ProgressTest, DamagedEntriesAreIgnored) {
+    struct Case {
+        const char* what;
+        const char* entry; // the value of "tutorial.lvl" in the table
+        std::vector<uint32_t> completed;
+        int64_t best;
+    };
+    const Case cases[] = {
+        {"sound",
+         R"("DATA_TYPE_HASH_TABLE",["completed","DATA_TYPE_ARRAY",["DATA_TYPE_UINT32",0,)"
+         R"("DATA_TYPE_UINT32",2],"best_score","DATA_TYPE_INT64",70])",
+         {0, 2},
+         70},
+        {"wrong types",
+         R"("DATA_TYPE_HASH_TABLE",["completed","DATA_TYPE_ARRAY",["DATA_TYPE_STRING","1",)"
+         R"("DATA_TYPE_BOOLEAN",true,"DATA_TYPE_FLOAT",2.0,"DATA_TYPE_INT32",3],)"
+         R"("best_score","DATA_TYPE_STRING","lots"])",
+         {3},
+         0},
+        {"negative numbers",
+         R"("DATA_TYPE_HASH_TABLE",["completed","DATA_TYPE_ARRAY",["DATA_TYPE_INT32",-1,)"
+         R"("DATA_TYPE_INT64",-9000000000,"DATA_TYPE_INT8",1],"best_score","DATA_TYPE_INT32",-5])",
+         {1},
+         0},
+        {"past the end",
+         R"("DATA_TYPE_HASH_TABLE",["completed","DATA_TYPE_ARRAY",["DATA_TYPE_UINT32",6,)"
+         R"("DATA_TYPE_UINT32",4294967295,"DATA_TYPE_UINT32",5,"DATA_TYPE_UINT32",5]])",
+         {5},
+         0},
+        {"completed not a list",
+         R"("DATA_TYPE_HASH_TABLE",["completed","DATA_TYPE_INT32",3,)"
+         R"("best_score","DATA_TYPE_UINT16",12])",
+         {},
+         12},
+        {"entry not a table", R"("DATA_TYPE_ARRAY",["DATA_TYPE_UINT32",1])", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writePreferencesText(
+            std::string(R"(["structure",["level_progress","DATA_TYPE_HASH_TABLE",["tutorial.lvl",)") +
+            c.entry + "]]]");
+        auto session = createSession();
+        const LevelSetProgress progress = GameSession_levelSetProgress(*session, 0);
+        EXPECT_EQ(completedLevels(progress), c.completed);
+        EXPECT_EQ(progress.completedCount, c.completed.size());
+        EXPECT_EQ(progress.bestScore, c.best);
+        // Recording over a damaged entry writes it out clean.
+        GameSession_recordLevelCompleted(*session, session->levelSets[0].get(), 1);
+        std::vector<uint32_t> expected = c.completed;
+        if (std::find(expected.begin(), expected.end(), 1u) == expected.end()) {
+            expected.push_back(1);
+            std::sort(expected.begin(), expected.end());
+        }
+        EXPECT_EQ(completedLevels(GameSession_levelSetProgress(*createSession(), 0)), expected);
+    }
+    // The whole key of the wrong type.
+    writePreferencesText(R"(["structure",["level_progress","DATA_TYPE_STRING","none"]])");
+    auto session = createSession();
+    EXPECT_EQ(GameSession_levelSetProgress(*session, 0).completedCount, 0u);
+    GameSession_recordLevelCompleted(*session, session->levelSets[0].get(), 3);
+    EXPECT_EQ(completedLevels(GameSession_levelSetProgress(*createSession(), 0)), (std::vector<uint32_t>{3}));
+}
+
+TEST(LevelSetProgress, Reachability) {
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> completed;
+        std::vector<uint32_t> reachable;
+        uint32_t firstOpen;
+    };
+    const Case cases[] = {
+        {"none", {}, {0}, 0},
+        {"level 1", {0}, {0, 1}, 1},
+        {"levels 1 to 3", {0, 1, 2}, {0, 1, 2, 3}, 3},
+        {"level 6 alone", {5}, {0, 5, 6}, 0},
+        {"all", {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7}, 0},
+        {"a gap", {0, 1, 4}, {0, 1, 2, 4, 5}, 2},
+    };
+    for (const Case& c : cases) {
+        LevelSetProgress progress;
+        progress.completed.assign(8, false);
+        for (uint32_t level : c.completed) {
+            progress.completed[level] = true;
+        }
+        std::vector<uint32_t> reachable;
+        for (uint32_t level = 0; level < 10; level++) {
+            if (LevelSetProgress_isReachable(progress, level)) {
+                reachable.push_back(level);
+            }
+        }
+        EXPECT_EQ(reachable, c.reachable) << c.what;
+        EXPECT_EQ(LevelSetProgress_firstOpenLevel(progress), c.firstOpen) << c.what;
+    }
 }
 
 struct ChangeLog {

@@ -4,15 +4,60 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
 namespace {
 
 using ToolCommand = ToolTest;
 
+// The subcommands as the tool's sources register them: one Tool_register call each, which fills the
+// tool's table at start-up. Reading them here means a new subcommand is checked without touching this test.
+std::set<std::string> registeredCommands() {
+    const char* sourceDir = std::getenv("FS_SOURCE_DIR");
+    const std::filesystem::path tools = std::string(sourceDir != nullptr ? sourceDir : "../../..") + "/tools";
+    const std::regex registration(R"re(Tool_register\(\{\s*"([^"]+)")re");
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(tools)) {
+        if (entry.path().extension() != ".cpp") {
+            continue;
+        }
+        std::ifstream file(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        for (std::sregex_iterator match(text.begin(), text.end(), registration), end; match != end; ++match) {
+            names.insert((*match)[1]);
+        }
+    }
+    return names;
+}
+
 TEST_F(ToolCommand, HelpListsEverySubcommand) {
+    const std::set<std::string> registered = registeredCommands();
+    // The tool has at least the level, replay, JSON, PNG, render, solve, script and levels commands.
+    ASSERT_GE(registered.size(), 8u);
     ToolRun help = run("--help");
     EXPECT_EQ(help.status, 0);
-    for (const char* command : {"lvl", "replay", "json", "png"}) {
-        EXPECT_NE(help.output.find(std::string("  ") + command), std::string::npos) << command;
+    // Each command line of the help is "  NAME ..."; together they name exactly the registered commands.
+    std::set<std::string> listed;
+    std::istringstream lines(help.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  ", 0) == 0 && line != "  --help") {
+            listed.insert(line.substr(2, line.find(' ', 2) - 2));
+        }
+    }
+    EXPECT_EQ(listed, registered);
+    // And each is dispatched: without its arguments it answers with its own usage, not as unknown.
+    for (const std::string& name : registered) {
+        ToolRun bare = run(name);
+        EXPECT_EQ(bare.status, 2) << name << ": " << bare.output;
+        EXPECT_EQ(bare.output.find("unknown command"), std::string::npos) << name << ": " << bare.output;
+        EXPECT_NE(bare.output.find(name), std::string::npos) << name << ": " << bare.output;
     }
 }
 

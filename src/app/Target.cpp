@@ -321,6 +321,12 @@ void Target_init(int, const char**) {
 }
 
 bool Target_draw() {
+    return Target_drawAt(Shell_getCurrentTime());
+}
+
+bool Target_drawAt(double frameTime) {
+    DrawEventData frame;
+    frame.frameTime = frameTime;
     float aspect = static_cast<float>(g_windowWidth) / static_cast<float>(g_windowHeight);
     float scale = currentScale();
     GLsizei windowWidth = static_cast<GLsizei>(g_windowWidth);
@@ -334,18 +340,22 @@ bool Target_draw() {
         // GL counts viewport rows from the bottom; the rectangle is centred, so the same offset serves.
         glViewport(canvas.x, canvas.y, static_cast<GLsizei>(canvas.width),
                    static_cast<GLsizei>(canvas.height));
-        dispatch("draw", nullptr);
+        dispatch("draw", &frame);
         return true;
     }
 
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fboID);
     glViewport(0, 0, TARGET_CANVAS_WIDTH, TARGET_CANVAS_HEIGHT);
-    dispatch("draw", nullptr);
+    dispatch("draw", &frame);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
 
     glViewport(0, 0, windowWidth, windowHeight);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    // The bars are black. A window of the canvas's own shape shown unscaled has none: the canvas quad
+    // then spans the whole projection below and covers every pixel, so a clear would only be written over.
+    if (scale < 1.0f || aspect != TARGET_CANVAS_ASPECT) {
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     glLoadIdentity();
     if (aspect > TARGET_CANVAS_ASPECT) {
         glOrtho(-aspect, aspect, -1.0, 1.0, -1.0, 1.0);

@@ -16,6 +16,9 @@ extern uint32_t g_windowHeight;
 
 // The shell callbacks, registered by GLXTarget_configure.
 bool Target_draw();
+// Target_draw for a frame at the given time (seconds on the shell's clock), which the "draw" event
+// carries to the screens.
+bool Target_drawAt(double frameTime);
 void Target_resized(unsigned int newWidth, unsigned int newHeight);
 bool Target_keyDown(int charCode, unsigned int keyCode, unsigned int modifiers, bool isRepeat);
 bool Target_keyUp(unsigned int keyCode, unsigned int modifiers);

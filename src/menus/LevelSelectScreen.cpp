@@ -230,7 +230,7 @@ void LevelSelectScreen::buildText(StreamDrawPass& pass) {
     MenuScreen_addText(pass, *font, "BACK", MENU_EM_ITEM, ITEM_X, 454.0f, 0.5f, 0.5f, MENU_COLOUR_TEXT);
 }
 
-bool LevelSelectScreen::draw() {
+bool LevelSelectScreen::draw(double) {
     MenuScreen_beginDraw();
     buildPage(*this);
     for (size_t slot = 0; slot < pageLevelEnds.size(); slot++) {

@@ -30,7 +30,7 @@ struct LevelSelectScreen : MenuScreen {
     void activate() override;
     bool actionDown(Atom action) override;
     void buildText(StreamDrawPass& pass) override;
-    bool draw() override;
+    bool draw(double frameTime) override;
     bool mouseDown(const MouseEventData& mouse) override;
     bool fixedKeyDown(uint32_t keyCode) override;
 };

@@ -63,14 +63,50 @@ void addTexturedQuad(StreamDrawPass& pass, const GLTexture* texture, float x0, f
 }
 
 void buildMenu(StreamDrawPass& pass, void* context) {
-    auto& screen = *static_cast<MainMenuScreen*>(context);
-    float x = 0.0f;
-    float y = 0.0f;
-    MainMenuScreen_backgroundOrigin(Shell_getCurrentTime(), &x, &y);
-    const float size = BACKGROUND_SIZE * BACKGROUND_SCALE;
-    addTexturedQuad(pass, screen.backgroundTexture, x, y, x + size, y + size, BACKGROUND_ALPHA);
+    MainMenuScreen& screen = *static_cast<MainMenuScreen*>(context);
     addTexturedQuad(pass, screen.titleTexture, 64.0f, 32.0f, 576.0f, 288.0f, 1.0f);
     screen.buildText(pass);
+}
+
+// The moving background, faint over white, in one pass that writes every canvas pixel without reading
+// it: the texture stage mixes the picture with white by the colour's alpha, which is what blending it
+// over a white canvas gave, so the canvas needs neither a clear nor blending here. The picture is opaque
+// and, twice its size, covers the canvas wherever its circle takes it.
+void drawBackground(const GLTexture& texture, double frameTime) {
+    float x = 0.0f;
+    float y = 0.0f;
+    MainMenuScreen_backgroundOrigin(frameTime, &x, &y);
+    const float size = BACKGROUND_SIZE * BACKGROUND_SCALE;
+    const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture.textureID);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_CONSTANT);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, GL_PRIMARY_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_ALPHA);
+    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, white);
+    // Blending weighed with the alpha as 8 bits; the same weight gives the same pixels.
+    glColor4f(1.0f, 1.0f, 1.0f, std::round(BACKGROUND_ALPHA * 255.0f) / 255.0f);
+    // Textures are stored bottom row first, so the top of the quad takes t = 1.
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex2f(x, y);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex2f(x + size, y);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex2f(x + size, y + size);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex2f(x, y + size);
+    glEnd();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 } // namespace
@@ -178,8 +214,14 @@ void MainMenuScreen::buildText(StreamDrawPass& pass) {
     }
 }
 
-bool MainMenuScreen::draw() {
-    MenuScreen_beginDraw();
+bool MainMenuScreen::draw(double frameTime) {
+    if (backgroundTexture != nullptr) {
+        MenuScreen_beginDrawCovered();
+        drawBackground(*backgroundTexture, frameTime);
+        glEnable(GL_BLEND);
+    } else {
+        MenuScreen_beginDraw();
+    }
     MenuScreen_drawText(vertexBufferID, indexBufferID, buildMenu, this);
     if (!backgrounded) {
         Shell_redisplay();

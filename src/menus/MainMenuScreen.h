@@ -21,7 +21,7 @@ struct MainMenuScreen : MenuScreen {
 
     bool actionDown(Atom action) override;
     void buildText(StreamDrawPass& pass) override;
-    bool draw() override;
+    bool draw(double frameTime) override;
     bool mouseDown(const MouseEventData& mouse) override;
     bool fixedKeyDown(uint32_t keyCode) override;
     bool otherEvent(Atom eventID, void* eventData) override;

@@ -35,6 +35,16 @@ struct GamepadButtonEventData {
     double timestamp = 0.0;
 };
 
+// "draw": the frame's time, read from the clock once per frame by the game frame, so that everything a
+// frame shows belongs to one moment. A test may dispatch "draw" with no data: a screen then reads the
+// clock itself (ScreenEvents_frameTime).
+struct DrawEventData {
+    double frameTime = 0.0; // seconds on the shell's monotonic clock
+};
+
+// The frame time of a "draw" event's data, or the clock's time when the event carries none.
+double ScreenEvents_frameTime(const void* drawEventData);
+
 // "gamepad_axis_move".
 struct GamepadAxisEventData {
     GamepadDevice* device = nullptr;

@@ -19,8 +19,8 @@ MenuScreen& screenOf(void* context) {
     return *static_cast<MenuScreen*>(context);
 }
 
-bool onDraw(Atom, void*, void* context) {
-    return screenOf(context).draw();
+bool onDraw(Atom, void* eventData, void* context) {
+    return screenOf(context).draw(ScreenEvents_frameTime(eventData));
 }
 
 bool onMouseDown(Atom, void* eventData, void* context) {
@@ -141,7 +141,7 @@ void MenuScreen::deactivate() {
                                        this);
 }
 
-bool MenuScreen::draw() {
+bool MenuScreen::draw(double) {
     MenuScreen_beginDraw();
     if (font == nullptr) {
         return true; // the font could not be loaded: its error line has been printed
@@ -240,6 +240,10 @@ void MenuScreen_beginDraw() {
     glClearColor(1.0f, 1.0f, 1.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
+    MenuScreen_beginDrawCovered();
+}
+
+void MenuScreen_beginDrawCovered() {
     glLoadIdentity();
     glOrtho(0.0, 640.0, 480.0, 0.0, -1.0, 1.0);
     glEnable(GL_BLEND);

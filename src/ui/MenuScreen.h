@@ -100,8 +100,9 @@ struct MenuScreen : Screen {
     virtual bool actionDown(Atom action) = 0;
     // Adds every text item; called twice per frame (count, then fill) and must add the same both times.
     virtual void buildText(StreamDrawPass& pass) = 0;
-    // Draws the screen: by default MenuScreen_drawText with buildText.
-    virtual bool draw();
+    // Draws the screen for the frame at frameTime (seconds): by default MenuScreen_drawText with
+    // buildText.
+    virtual bool draw(double frameTime);
     virtual bool mouseDown(const MouseEventData&) { return false; }
     virtual bool fixedKeyDown(uint32_t) { return true; }
     // By default the fixed-key rule of MenuScreen_keyDown, with fixed keys without an action going to
@@ -136,6 +137,9 @@ void MenuScreen_transition(MenuScreen& screen, const char* name, std::initialize
 // a part of the window), loads a 640 by 480 y-down projection and turns on alpha blending. Every menu
 // screen's draw starts with it.
 void MenuScreen_beginDraw();
+// The same for a screen that covers the whole canvas with an opaque picture first: the projection and
+// the blending, without the clear that the picture would cover.
+void MenuScreen_beginDrawCovered();
 // The two-pass text drawing through the buffers; blending is turned off again afterwards so that the
 // canvas is presented opaque.
 void MenuScreen_drawText(GLuint vertexBufferID, GLuint indexBufferID,

@@ -30,7 +30,10 @@ void useTexture(StreamDrawPass& pass, GLuint textureID) {
 
 void addIndexes(StreamDrawPass& pass, unsigned int before) {
     if (pass.batchCount == 0) {
+        // An item added before any texture is drawn untextured, from its own first index on (the pass has
+        // already counted its indexes).
         useTexture(pass, 0);
+        pass.batches[0].firstIndex = before;
     }
     pass.batches[pass.batchCount - 1].indexCount += pass.indexCount - before;
 }

@@ -96,30 +96,23 @@ TEST(AudioThread, StartUpThreadHandsOverItsEffectsWhileTheMixerRuns) {
     AudioManager_mixSamples(early.data(), 256);
     EXPECT_EQ(early, std::vector<int16_t>(256 * 2, 0));
 
+    // A mixer on its own thread through the hand-over, as PortAudio runs it: ThreadSanitizer checks what
+    // the hand-over shares with it. (What it hears cannot be pinned to one side of the hand-over; the
+    // silence before it is checked above, on this thread.)
     std::atomic<bool> done{false};
-    std::atomic<bool> heardBeforeReady{false};
-    std::atomic<bool> ready{false};
     std::thread mixer([&] {
         std::vector<int16_t> output(256 * 2);
         while (!done.load()) {
-            bool wasReady = ready.load();
             AudioManager_mixSamples(output.data(), 256);
-            for (int16_t value : output) {
-                if (value != 0 && !wasReady) {
-                    heardBeforeReady.store(true);
-                }
-            }
         }
     });
     EXPECT_TRUE(AudioManager_finishStartUp(true));
-    ready.store(true);
     EXPECT_TRUE(AudioManager_finishStartUp(false)) << "nothing is pending any more";
     AudioManager_play("blip");
     done.store(true);
     mixer.join();
     std::string errors = testing::internal::GetCapturedStderr();
 
-    EXPECT_FALSE(heardBeforeReady.load()) << "the mixer plays nothing before the hand-over";
     EXPECT_NE(errors.find("Error: Couldn't load \"missing.ogg\" (sounds.json subitem 1)\n"),
               std::string::npos)
         << errors;

@@ -37,6 +37,8 @@ def case_no_sound_device(display):
     try:
         game.find_window()
         game.wait_for(main_menu_shown, "the main menu")
+        # Sound starts on a thread of its own, after the first frame: its line comes when the probe ends.
+        wait_until(lambda: "Pa_OpenDefaultStream returned -" in game.errors(), 20, "the no-device line")
         time.sleep(0.5)
         game.check_running()
         quit_game(display, game)

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -22,7 +21,6 @@ using ToolCommand = ToolTest;
 std::set<std::string> registeredCommands() {
     const char* sourceDir = std::getenv("FS_SOURCE_DIR");
     const std::filesystem::path tools = std::string(sourceDir != nullptr ? sourceDir : "../../..") + "/tools";
-    const std::regex registration(R"re(Tool_register\(\{\s*"([^"]+)")re");
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(tools)) {
         if (entry.path().extension() != ".cpp") {
@@ -30,8 +28,18 @@ std::set<std::string> registeredCommands() {
         }
         std::ifstream file(entry.path());
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        for (std::sregex_iterator match(text.begin(), text.end(), registration), end; match != end; ++match) {
-            names.insert((*match)[1]);
+        // Plain text search: std::regex trips a false maybe-uninitialized warning of g++ 12 in sanitizer
+        // builds.
+        const std::string call = "Tool_register({";
+        for (size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + call.size())) {
+            const size_t open = text.find_first_not_of(" \t\r\n", at + call.size());
+            if (open == std::string::npos || text[open] != '"') {
+                continue;
+            }
+            const size_t close = text.find('"', open + 1);
+            if (close != std::string::npos) {
+                names.insert(text.substr(open + 1, close - open - 1));
+            }
         }
     }
     return names;

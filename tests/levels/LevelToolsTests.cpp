@@ -62,6 +62,10 @@ struct LevelTools : ToolTest {
         ASSERT_TRUE(writeFileSimple(path.c_str(), text.data(), text.size())) << path;
     }
     static std::string resources() {
+        const char* given = std::getenv("FS_RESOURCES");
+        if (given != nullptr && *given != '\0') {
+            return given;
+        }
         const char* buildDir = std::getenv("FS_BUILD_DIR");
         return std::string(buildDir != nullptr ? buildDir : "../..") + "/Resources";
     }

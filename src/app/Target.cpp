@@ -374,7 +374,10 @@ bool Target_drawAt(double frameTime) {
         glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, filter);
         glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, filter);
     }
+    // The canvas is copied as it stands: replacing rather than modulating by white gives the same pixels
+    // for less work per pixel under a software driver, where this quad is most of the frame's cost.
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glBegin(GL_TRIANGLE_FAN);
     glTexCoord2f(0.0f, 0.0f);
     glVertex2f(-TARGET_CANVAS_ASPECT, -1.0f);
@@ -385,6 +388,7 @@ bool Target_drawAt(double frameTime) {
     glTexCoord2f(0.0f, 480.0f);
     glVertex2f(-TARGET_CANVAS_ASPECT, 1.0f);
     glEnd();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glDisable(GL_TEXTURE_RECTANGLE_ARB);
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
     return true;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -68,19 +69,14 @@ void buildMenu(StreamDrawPass& pass, void* context) {
     screen.buildText(pass);
 }
 
-// The moving background, faint over white, in one pass that writes every canvas pixel without reading
-// it: the texture stage mixes the picture with white by the colour's alpha, which is what blending it
-// over a white canvas gave, so the canvas needs neither a clear nor blending here. The picture is opaque
-// and, twice its size, covers the canvas wherever its circle takes it.
-void drawBackground(const GLTexture& texture, double frameTime) {
-    float x = 0.0f;
-    float y = 0.0f;
-    MainMenuScreen_backgroundOrigin(frameTime, &x, &y);
-    const float size = BACKGROUND_SIZE * BACKGROUND_SCALE;
+// The background faint over white in one pass that writes every pixel it covers without reading it:
+// the texture stage mixes the picture with white by the colour's alpha, which is what blending it over a
+// white canvas gave, so the canvas needs neither a clear nor blending here.
+void beginFading(GLuint textureID) {
     const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texture.textureID);
+    glBindTexture(GL_TEXTURE_2D, textureID);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
     glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);
     glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
@@ -92,21 +88,116 @@ void drawBackground(const GLTexture& texture, double frameTime) {
     glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, white);
     // Blending weighed with the alpha as 8 bits; the same weight gives the same pixels.
     glColor4f(1.0f, 1.0f, 1.0f, std::round(BACKGROUND_ALPHA * 255.0f) / 255.0f);
+}
+
+// The whole texture on the rectangle (x0, y0)-(x1, y1), opaque and unblended.
+void drawOpaqueQuad(float x0, float y0, float x1, float y1) {
     // Textures are stored bottom row first, so the top of the quad takes t = 1.
     glBegin(GL_QUADS);
     glTexCoord2f(0.0f, 1.0f);
-    glVertex2f(x, y);
+    glVertex2f(x0, y0);
     glTexCoord2f(1.0f, 1.0f);
-    glVertex2f(x + size, y);
+    glVertex2f(x1, y0);
     glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(x + size, y + size);
+    glVertex2f(x1, y1);
     glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(x, y + size);
+    glVertex2f(x0, y1);
     glEnd();
+}
+
+void endTexturing() {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+bool framebufferObjectsAvailable() {
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    return extensions != nullptr && strstr(extensions, "GL_EXT_framebuffer_object") != nullptr &&
+           glGenFramebuffersEXT && glBindFramebufferEXT && glFramebufferTexture2DEXT &&
+           glCheckFramebufferStatusEXT && glDeleteFramebuffersEXT;
+}
+
+// Draws the background texture faded, texel for texel, into a new texture of its size, through the
+// same texture stage that the frame would fade it with: drawn unscaled and nearest, it then gives every
+// pixel that fading the background as it is drawn gives. Answers the new texture, or 0.
+GLuint makeFadedBackground(const GLTexture& background) {
+    if (background.textureID == 0 || background.pixelWidth == 0 || background.pixelHeight == 0 ||
+        background.minFilter != GL_NEAREST || background.magFilter != GL_NEAREST ||
+        !framebufferObjectsAvailable()) {
+        return 0;
+    }
+    const GLsizei width = static_cast<GLsizei>(background.pixelWidth);
+    const GLsizei height = static_cast<GLsizei>(background.pixelHeight);
+    GLint previousFramebuffer = 0;
+    GLint previousViewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previousFramebuffer);
+    glGetIntegerv(GL_VIEWPORT, previousViewport);
+
+    GLuint faded = 0;
+    glGenTextures(1, &faded);
+    glBindTexture(GL_TEXTURE_2D, faded);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(background.wrapS));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(background.wrapT));
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    GLuint framebuffer = 0;
+    glGenFramebuffersEXT(1, &framebuffer);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, faded, 0);
+    const bool complete = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
+    if (complete) {
+        glViewport(0, 0, width, height);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        // Rows are kept as stored: the quad's bottom edge (y = -1) takes t = 0 and lands on row 0.
+        beginFading(background.textureID);
+        drawOpaqueQuad(-1.0f, 1.0f, 1.0f, -1.0f);
+        endTexturing();
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+    }
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(previousFramebuffer));
+    glDeleteFramebuffersEXT(1, &framebuffer);
+    glViewport(previousViewport[0], previousViewport[1], previousViewport[2], previousViewport[3]);
+    if (!complete) {
+        glDeleteTextures(1, &faded);
+        return 0;
+    }
+    return faded;
+}
+
+// The moving background, faint over white. Opaque and, twice its size, it covers the canvas wherever
+// its circle takes it, so it is drawn without blending over a canvas that is not cleared first.
+void drawBackground(MainMenuScreen& screen, double frameTime) {
+    if (!screen.fadedBackgroundTried) {
+        screen.fadedBackgroundTried = true;
+        screen.fadedBackgroundID = makeFadedBackground(*screen.backgroundTexture);
+    }
+    float x = 0.0f;
+    float y = 0.0f;
+    MainMenuScreen_backgroundOrigin(frameTime, &x, &y);
+    const float size = BACKGROUND_SIZE * BACKGROUND_SCALE;
+    if (screen.fadedBackgroundID != 0) {
+        glDisable(GL_BLEND);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, screen.fadedBackgroundID);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    } else {
+        beginFading(screen.backgroundTexture->textureID);
+    }
+    drawOpaqueQuad(x, y, x + size, y + size);
+    endTexturing();
 }
 
 } // namespace
@@ -118,6 +209,9 @@ MainMenuScreen::MainMenuScreen(GameSession* session)
 }
 
 MainMenuScreen::~MainMenuScreen() {
+    if (fadedBackgroundID != 0) {
+        glDeleteTextures(1, &fadedBackgroundID);
+    }
     releaseTexture(*gameSession, backgroundTexture, BACKGROUND_NAME);
     releaseTexture(*gameSession, titleTexture, TITLE_NAME);
 }
@@ -217,7 +311,7 @@ void MainMenuScreen::buildText(StreamDrawPass& pass) {
 bool MainMenuScreen::draw(double frameTime) {
     if (backgroundTexture != nullptr) {
         MenuScreen_beginDrawCovered();
-        drawBackground(*backgroundTexture, frameTime);
+        drawBackground(*this, frameTime);
         glEnable(GL_BLEND);
     } else {
         MenuScreen_beginDraw();

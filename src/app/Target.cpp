@@ -106,10 +106,18 @@ void gamepadAxisMoved(GamepadDevice* device, unsigned int axisID, float value, f
     dispatch("gamepad_axis_move", &data);
 }
 
-// The frame's 1/60 s timer: gamepads, and the audio manager once its start-up thread is done.
+// Frames drawn and handed to the shell to present.
+unsigned int framesDrawn = 0;
+
+// The frame's 1/60 s timer: gamepads, and the audio manager: its start-up thread starts once the first
+// frame has been presented (timers fire at the start of a pass, after the last pass's swap), and its
+// work is taken over when it is done.
 void frameTimer(unsigned int, void*) {
     Gamepad_detectDevices();
     Gamepad_processEvents();
+    if (framesDrawn > 0) {
+        AudioManager_releaseStartUp();
+    }
     AudioManager_finishStartUp(false);
 }
 
@@ -305,8 +313,9 @@ void Target_init(int, const char**) {
     for (const auto& resource : preloadedResources) {
         session.resourceManager->referenceResource(resource.type, resource.name);
     }
-    // Decoding the effects and probing the sound devices take longer than drawing the first frame.
-    AudioManager_beginStartUp(*session.resourceManager, *session.preferences);
+    // Decoding the effects and probing the sound devices take longer than drawing the first frame, and
+    // on few processors would slow it down: they wait for it.
+    AudioManager_beginStartUp(*session.resourceManager, *session.preferences, true, true);
 
     Gamepad_init();
     Gamepad_deviceAttachFunc(gamepadAttached, nullptr);
@@ -321,6 +330,7 @@ void Target_init(int, const char**) {
 }
 
 bool Target_draw() {
+    framesDrawn++;
     return Target_drawAt(Shell_getCurrentTime());
 }
 

@@ -9,8 +9,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -112,68 +113,38 @@ void endTexturing() {
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
-bool framebufferObjectsAvailable() {
-    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    return extensions != nullptr && strstr(extensions, "GL_EXT_framebuffer_object") != nullptr &&
-           glGenFramebuffersEXT && glBindFramebufferEXT && glFramebufferTexture2DEXT &&
-           glCheckFramebufferStatusEXT && glDeleteFramebuffersEXT;
-}
-
-// Draws the background texture faded, texel for texel, into a new texture of its size, through the
-// same texture stage that the frame would fade it with: drawn unscaled and nearest, it then gives every
-// pixel that fading the background as it is drawn gives. Answers the new texture, or 0.
+// The background faded over white once, texel for texel, into a new texture of its size: drawn
+// unscaled and nearest like the background, it gives every pixel that the texture stage's fade gives
+// (the weight is 48/255 and no texel's mix lies within a rounding error of a half step). Answers the
+// new texture, or 0.
 GLuint makeFadedBackground(const GLTexture& background) {
     if (background.textureID == 0 || background.pixelWidth == 0 || background.pixelHeight == 0 ||
-        background.minFilter != GL_NEAREST || background.magFilter != GL_NEAREST ||
-        !framebufferObjectsAvailable()) {
+        background.minFilter != GL_NEAREST || background.magFilter != GL_NEAREST) {
         return 0;
     }
     const GLsizei width = static_cast<GLsizei>(background.pixelWidth);
     const GLsizei height = static_cast<GLsizei>(background.pixelHeight);
-    GLint previousFramebuffer = 0;
-    GLint previousViewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previousFramebuffer);
-    glGetIntegerv(GL_VIEWPORT, previousViewport);
-
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    glBindTexture(GL_TEXTURE_2D, background.textureID);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const double weight = std::round(BACKGROUND_ALPHA * 255.0f) / 255.0;
+    for (size_t i = 0; i < pixels.size(); i++) {
+        const double texel = pixels[i];
+        // Colour: mixed with white by the weight; alpha: modulated by it.
+        const double faded = i % 4 == 3 ? texel * weight : texel * weight + 255.0 * (1.0 - weight);
+        pixels[i] = static_cast<uint8_t>(std::lround(faded));
+    }
     GLuint faded = 0;
     glGenTextures(1, &faded);
     glBindTexture(GL_TEXTURE_2D, faded);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(background.wrapS));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(background.wrapT));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
-
-    GLuint framebuffer = 0;
-    glGenFramebuffersEXT(1, &framebuffer);
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
-    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, faded, 0);
-    const bool complete = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
-    if (complete) {
-        glViewport(0, 0, width, height);
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
-        // Rows are kept as stored: the quad's bottom edge (y = -1) takes t = 0 and lands on row 0.
-        beginFading(background.textureID);
-        drawOpaqueQuad(-1.0f, 1.0f, 1.0f, -1.0f);
-        endTexturing();
-        glPopMatrix();
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-    }
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(previousFramebuffer));
-    glDeleteFramebuffersEXT(1, &framebuffer);
-    glViewport(previousViewport[0], previousViewport[1], previousViewport[2], previousViewport[3]);
-    if (!complete) {
-        glDeleteTextures(1, &faded);
-        return 0;
-    }
     return faded;
 }
 

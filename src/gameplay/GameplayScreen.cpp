@@ -585,7 +585,7 @@ void freshStart(GameplayScreen& screen) {
     screen.selectedPauseItem = 0;
     screen.levelSet = GameSession_activeLevelSet(session);
     if (screen.levelSet == nullptr) {
-        screen.levelSet = session.levelSets[0].get(); // a selection beyond the sets
+        screen.levelSet = session.levelSets[0].get(); // nothing selected, or its file could not be read
     }
     screen.lastDrawTime = now(screen);
     screen.view = GameplayView_create(screen, *session.resourceManager);

@@ -138,7 +138,8 @@ void LevelEditorMenu_perform(LevelEditorScreen& screen, uint32_t item) {
         if (screen.editedLevelSet == nullptr) {
             break;
         }
-        session.activeLevelSet = screen.editedLevelSet.get();
+        // Play gets a copy of its own: the editor's set stays the editor's.
+        session.testLevelSet = LevelSetModel_copy(*screen.editedLevelSet);
         session.activeLevelIndex = screen.currentLevelIndex;
         session.testingLevel = true;
         LevelEditorScreen_transition(screen, "test_level");

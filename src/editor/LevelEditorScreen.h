@@ -7,6 +7,7 @@
 #include "framework/Screen.h"
 #include "input/InputController.h"
 #include "model/LevelSetModel.h"
+#include "platform/Shell.h"
 
 #include <GL/glew.h>
 
@@ -70,6 +71,8 @@ struct LevelEditorScreen : Screen, LevelEditorStroke {
     GLTexture* spriteTexture = nullptr;    // "sprites.json"
     GLTextureAtlas* spriteAtlas = nullptr; // "sprite_atlas.json"
     GLBitmapFont* font = nullptr;          // "pixelfont.json"
+    // How the screen ends the program after "Save changes before quitting?"; a test gives its own.
+    void (*exitProgram)(int status) = Shell_endProgram;
     uint32_t selectedMenuItem = LEVEL_EDITOR_ITEM_LEVEL;
     uint32_t currentLevelIndex = 0;
     uint32_t confirmationChoice = LEVEL_EDITOR_CHOICE_YES;
@@ -110,6 +113,3 @@ bool LevelEditorScreen_undo(LevelEditorScreen& screen);
 bool LevelEditorScreen_redo(LevelEditorScreen& screen);
 // The block the inspector shows and edits: the template, a block of the current level, or nullptr.
 Block* LevelEditorScreen_inspectedBlock(LevelEditorScreen& screen);
-
-// How the editor ends the program after "Save changes before quitting?"; tests replace it.
-extern void (*LevelEditorScreen_exitProgram)(int status);

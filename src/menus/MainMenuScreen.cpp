@@ -201,11 +201,9 @@ void MainMenuScreen_performItem(MainMenuScreen& screen, uint32_t item) {
     session.newBestScore = false; // said while the menu stood after the game
     switch (item) {
     case 0: {
-        LevelSetModel* levelSet = GameSession_selectedLevelSet(session);
-        if (levelSet == nullptr) {
+        if (GameSession_selectedLevelSet(session) == nullptr) {
             return; // a built-in set whose file could not be read: nothing to play
         }
-        session.activeLevelSet = levelSet;
         session.activeLevelIndex = 0;
         session.testingLevel = false;
         // A player who has completed a level of the set chooses where to start; otherwise play begins

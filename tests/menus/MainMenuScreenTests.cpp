@@ -49,7 +49,7 @@ TEST_F(MainMenuTest, PlayStartsTheSelectedSetFromItsFirstLevel) {
     press(KEYCODE_RIGHT);
     press(KEYCODE_SPACE);
     EXPECT_EQ(where(), "start_game");
-    EXPECT_EQ(session->activeLevelSet, session->levelSets[2].get());
+    EXPECT_EQ(GameSession_activeLevelSet(*session), session->levelSets[2].get());
     EXPECT_EQ(session->activeLevelIndex, 0u);
     EXPECT_FALSE(session->testingLevel);
 }
@@ -64,7 +64,7 @@ TEST_F(MainMenuTest, PlayWithProgressChoosesTheLevel) {
     press(KEYCODE_RIGHT);
     press(KEYCODE_ENTER);
     EXPECT_EQ(where(), "choose_level");
-    EXPECT_EQ(session->activeLevelSet, session->levelSets[1].get());
+    EXPECT_EQ(GameSession_activeLevelSet(*session), session->levelSets[1].get());
     EXPECT_EQ(session->activeLevelIndex, 0u);
 }
 

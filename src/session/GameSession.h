@@ -4,6 +4,7 @@
 #include "framework/ResourceManager.h"
 #include "input/InputMap.h"
 #include "model/LevelSetModel.h"
+#include "model/Replay.h"
 #include "data/Preferences.h"
 
 #include <array>
@@ -30,7 +31,10 @@ struct GameSession : VarnObject {
     uint32_t selectedLevelSetIndex = 0;      // the set chosen in the main menu, and the one the editor edits
     LevelSetModel* activeLevelSet = nullptr; // the set the gameplay screen plays; not owned
     uint32_t activeLevelIndex = 0;
-    bool testingLevel = false;         // play was started by the editor's test item
+    bool testingLevel = false; // play was started by the editor's test item
+    // A test that plays itself from this replay (the editor's check found it) until a key takes over; the
+    // gameplay screen takes it when the test starts.
+    std::unique_ptr<Replay> testSolution;
     bool settingsFromGame = false;     // the settings screen was opened from play
     bool unsavedEditorChanges = false; // the editor holds changes not yet saved
     // The game that just ended set a new best score of the set: the main menu says so until it is left.

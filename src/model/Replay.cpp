@@ -131,6 +131,7 @@ bool Replay_parse(std::string_view text, Replay& replay, std::string& error) {
     int32_t line = 0;
     int32_t lastStep = 0;
     bool pressSeen = false;
+    bool held[ACTION_COUNT] = {};
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
@@ -167,6 +168,14 @@ bool Replay_parse(std::string_view text, Replay& replay, std::string& error) {
         }
         pressSeen = pressSeen || event.press;
         lastStep = event.step;
+        // A key that is held down cannot go down again without coming up: a press of a held action is
+        // read as a release and a press in the same step, which is what the gameplay screen sees.
+        if (event.press && held[event.action]) {
+            ReplayEvent release = event;
+            release.press = false;
+            replay.events.push_back(release);
+        }
+        held[event.action] = event.press;
         replay.events.push_back(event);
     }
     return true;

@@ -17,7 +17,9 @@
 //
 // action is one of left, right, up, down, jump, action; + presses and - releases it. An event at step k
 // is applied after k player steps have run, in file order; steps never decrease. Play starts with the
-// first press, and no step runs before it, so that press and every event before it are at step 0.
+// first press, and no step runs before it, so that press and every event before it are at step 0. A press
+// of an action that is already held reads as a release and a press at the same step, as a key must come up
+// before it can go down again.
 
 enum ReplayAction : int32_t {
     REPLAY_ACTION_LEFT = PLAY_ACTION_LEFT,

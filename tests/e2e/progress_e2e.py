@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """End-to-end checks of the progress kept per level set and the level select screen: the real game under
 its own Xvfb and openbox (see frame_e2e.py), driven with xdotool, checked with tolerant pixel tests and
-against floodspire-tool's picture of the level that play starts at. The completed level is put in the
-preferences file as the game writes it: a replay's step-exact inputs cannot be delivered through the X
-server at wall-clock times on a loaded machine, and the writing itself is proven in process (the gameplay
-screen and session tests).
+against floodspire-tool's picture of the level that play starts at. The first tutorial level is completed
+in the game's own frame and screens by e2e_first_level_player, which gives the shipped replay's inputs at
+their exact steps (through the X server at wall-clock times, a late key misses a jump); the game started
+again in the same home folder then reads what that run wrote.
 
 Usage: progress_e2e.py level_select | screenshot OUT.png
 """
@@ -19,6 +19,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import frame_e2e as frame  # noqa: E402
 from frame_e2e import Failure, check, near, pixel, wait_until  # noqa: E402
 
+SOURCE_DIR = os.environ.get("FS_SOURCE_DIR") or os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                            "..", "..")
 TOOL = os.environ.get("FS_TOOL") or os.path.join(frame.BUILD_DIR, "floodspire-tool")
 SCALE = frame.CANVAS_SCALE
 PANEL_AT = (1250, 100)  # the gameplay sidebar's stats panel
@@ -48,9 +50,10 @@ def write_preferences(game, text):
         file.write(text)
 
 
-def start(display, text=None):
-    """The game with the preferences file given (none: a first start), at its main menu."""
-    home = tempfile.mkdtemp(prefix="fs-e2e-progress-")
+def start(display, text=None, home=None):
+    """The game with the preferences file given (none: a first start) or in the home folder given, at its
+    main menu."""
+    home = home or tempfile.mkdtemp(prefix="fs-e2e-progress-")
     if text is not None:
         os.makedirs(os.path.join(home, ".config"))
         with open(os.path.join(home, ".config", "floodspireclassic_preferences.json"), "w") as file:
@@ -67,6 +70,14 @@ def start(display, text=None):
     game.wait_for(frame.main_menu_shown, "the main menu")
     time.sleep(0.5)
     return game
+
+
+def first_level_replay(set_folder):
+    """The shipped replay of a built-in set's first level, found through the set's play order."""
+    folder = os.path.join(SOURCE_DIR, "assets", "levels", set_folder)
+    with open(os.path.join(folder, "set.txt")) as order:
+        names = [line.strip() for line in order if line.strip() and not line.startswith("#")]
+    return os.path.join(folder, names[0] + ".replay")
 
 
 def level_select_shown(image):
@@ -133,8 +144,17 @@ def case_level_select(display):
     finally:
         game.close()
 
-    # Level 1 completed, as the game writes it the moment the top is reached.
-    game = start(display, progress_file({"tutorial.lvl": [0]}))
+    # Level 1 completed in play, with the inputs of its shipped replay, in a home folder of its own.
+    home = tempfile.mkdtemp(prefix="fs-e2e-progress-")
+    player = os.environ.get("FS_FIRST_LEVEL_PLAYER") or os.path.join(frame.BUILD_DIR, "tests", "e2e",
+                                                                      "e2e_first_level_player")
+    replay = first_level_replay("tutorial")
+    played = subprocess.run([player, os.path.join(frame.BUILD_DIR, "Resources"), replay],
+                            env=dict(display.env, HOME=home), capture_output=True, text=True, timeout=90)
+    check(played.returncode == 0, "the first level was not completed: %s" % played.stderr.strip())
+
+    # The game started again: PLAY opens the level select, level 1 completed and level 2 highlighted.
+    game = start(display, home=home)
     try:
         display.key("Return")
         game.wait_for(level_select_shown, "the level select screen")

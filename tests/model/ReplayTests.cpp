@@ -40,6 +40,41 @@ TEST(Replay, ParsesEventsCommentsAndBlankLines) {
     EXPECT_TRUE(replay.events.empty());
 }
 
+// A key has to come up before it can go down again: a press of a held action reads as a release and a press
+// in its step, so that a replay means the same to the tool and to the gameplay screen's controller, which
+// ignores a second press of a held action. A jump pressed again in the air still buffers a new jump.
+TEST(Replay, APressOfAHeldActionReadsAsAReleaseAndAPress) {
+    Replay replay;
+    std::string error;
+    ASSERT_TRUE(Replay_parse("0 +jump\n0 +right\n8 +jump\n9 -right\n9 +right\n", replay, error)) << error;
+    std::vector<std::string> events;
+    for (const ReplayEvent& event : replay.events) {
+        events.push_back(std::to_string(event.step) + (event.press ? " +" : " -") +
+                         ReplayAction_name(event.action) + " line " + std::to_string(event.line));
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"0 +jump line 1", "0 +right line 2", "8 -jump line 3",
+                                                "8 +jump line 3", "9 -right line 4", "9 +right line 5"}));
+
+    // On a floor in the open: a jump pressed again while still held jumps again on landing.
+    std::unique_ptr<LevelModel> level = makeLevel();
+    setWater(*level, -100.0f);
+    const auto jumpsIn = [&](const char* text) {
+        Replay held;
+        EXPECT_TRUE(Replay_parse(text, held, error)) << error;
+        std::unique_ptr<ReplayRunner> runner = ReplayRunner_create(*level, held);
+        int32_t takeOffs = 0;
+        float lastVelocity = 0.0f;
+        for (int32_t step = 0; step < 120 && ReplayRunner_step(*runner); step++) {
+            takeOffs += runner->player->velocityY < 0.0f && lastVelocity >= 0.0f;
+            lastVelocity = runner->player->velocityY;
+        }
+        return takeOffs;
+    };
+    EXPECT_EQ(jumpsIn("0 +jump\n"), 1);
+    EXPECT_EQ(jumpsIn("0 +jump\n31 +jump\n"), 2);
+    EXPECT_EQ(jumpsIn("0 +jump\n31 -jump\n31 +jump\n"), 2);
+}
+
 TEST(Replay, RejectsMalformedLinesNamingThem) {
     struct Case {
         const char* text;

@@ -20,8 +20,6 @@
 
 namespace {
 
-std::unique_ptr<LevelSetModel> benchSet;
-
 bool setUpFrame() {
     return FrameBench_setUpInResources();
 }
@@ -72,9 +70,11 @@ std::unique_ptr<LevelModel> playedLevel() {
 GameplayScreen& startGameplay(std::unique_ptr<LevelModel> level) {
     ScreenManager& manager = *Target_getScreenManager();
     GameSession& session = Target_getGameSession();
-    benchSet = LevelSetModel_create("bench");
+    // Play plays the selected set: the bench level stands in for the first built-in set.
+    auto benchSet = LevelSetModel_create("bench");
     LevelSetModel_addLevelAtIndex(*benchSet, std::move(level), 0);
-    session.activeLevelSet = benchSet.get();
+    session.levelSets[0] = std::move(benchSet);
+    session.selectedLevelSetIndex = 0;
     session.activeLevelIndex = 0;
     session.testingLevel = false;
     ScreenManager_setScreen(manager, manager.screens[TARGET_SCREEN_MAIN_MENU]);

@@ -19,6 +19,8 @@
 
 #include <GL/glew.h>
 
+#include "FloorFrame.h"
+
 #include <unistd.h>
 
 #include <chrono>
@@ -48,26 +50,7 @@ bool setUpWindow() {
 
 // The bare loop's whole frame: clear, then one textured quad covering the window.
 bool drawBare() {
-    glViewport(0, 0, 1280, 960);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glLoadIdentity();
-    glOrtho(-1.0, 1.0, -1.0, 1.0, -1.0, 1.0);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, bareTexture);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glBegin(GL_TRIANGLE_FAN);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(-1.0f, -1.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(1.0f, -1.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex2f(1.0f, 1.0f);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex2f(-1.0f, 1.0f);
-    glEnd();
-    glDisable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    FloorFrame_draw(bareTexture);
     return true;
 }
 
@@ -117,15 +100,7 @@ void BM_BareGLXLoop(benchmark::State& state) {
         return;
     }
     if (bareTexture == 0) {
-        std::vector<uint32_t> pixels(640 * 480);
-        for (size_t i = 0; i < pixels.size(); i++) {
-            pixels[i] = 0xff000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
-        }
-        glGenTextures(1, &bareTexture);
-        glBindTexture(GL_TEXTURE_2D, bareTexture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 640, 480, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        bareTexture = FloorFrame_makeTexture();
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     Shell_drawFunc(drawBare);

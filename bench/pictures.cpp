@@ -57,11 +57,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no \"Resources\" folder here\n");
         return 1;
     }
-    GameplayScreen_setTimeFunction(stillClock);
     if (!FrameBench_setUp()) {
         std::fprintf(stderr, "bench_pictures needs an X display\n");
         return 1;
     }
+    // Everything between frames happens at the frames' time too.
+    ScreenManager& manager = *Target_getScreenManager();
+    static_cast<GameplayScreen*>(manager.screens[TARGET_SCREEN_GAMEPLAY])->clock = stillClock;
     GameSession& session = Target_getGameSession();
     bool written = drawScreen(TARGET_SCREEN_MAIN_MENU, folder + "/menu.png");
 
@@ -69,7 +71,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the built-in sets could not be read\n");
         return 1;
     }
-    session.activeLevelSet = session.levelSets[1].get();
+    session.selectedLevelSetIndex = 1;
     session.activeLevelIndex = 0;
     session.testingLevel = false;
     written = drawScreen(TARGET_SCREEN_GAMEPLAY, folder + "/level.png") && written;

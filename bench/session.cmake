@@ -9,7 +9,7 @@ target_compile_options(bench_swapcount PRIVATE ${FS_WARNINGS})
 target_link_libraries(bench_swapcount PRIVATE ${CMAKE_DL_LIBS})
 add_executable(bench_floor ${CMAKE_SOURCE_DIR}/bench/floor.cpp)
 target_compile_options(bench_floor PRIVATE ${FS_WARNINGS})
-target_link_libraries(bench_floor PRIVATE PkgConfig::FS_BENCH_GTK X11::X11 OpenGL::GL OpenGL::GLX)
+target_link_libraries(bench_floor PRIVATE PkgConfig::FS_BENCH_GTK X11::X11 X11::Xrandr OpenGL::GL OpenGL::GLX)
 add_executable(bench_session ${CMAKE_SOURCE_DIR}/bench/session.cpp)
 target_compile_options(bench_session PRIVATE ${FS_WARNINGS})
 target_compile_definitions(bench_session PRIVATE
@@ -17,7 +17,7 @@ target_compile_definitions(bench_session PRIVATE
     FS_BENCH_SWAPCOUNT="$<TARGET_FILE:bench_swapcount>"
     FS_BENCH_GAME="$<TARGET_FILE:floodspire>"
     FS_BENCH_GAME_FOLDER="$<TARGET_FILE_DIR:floodspire>")
-add_dependencies(bench_session bench_floor bench_swapcount floodspire)
+add_dependencies(bench_session bench_floor bench_swapcount floodspire floodspire_resources)
 endif()
 if(TARGET fs_app)
     add_executable(bench_pictures ${CMAKE_SOURCE_DIR}/bench/pictures.cpp)

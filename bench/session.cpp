@@ -2,7 +2,11 @@
 // its own process on the current X display (an Xvfb server with a window manager) with the swap-counting
 // library preloaded. The game runs with a fresh HOME, so with its default preferences (vertical sync off
 // in a window). Rounds alternate floor and game; the table shows the best figure of each measure over
-// the rounds, because the machine is shared and slower rounds mostly measure other load.
+// the rounds, because the machine is shared and slower rounds mostly measure other load; each round's
+// line gives the load average it ran under. CPU per frame is compared with the floor paced like the game
+// (both at the display's rate, so that both pay the same wake-ups per frame); the unpaced floor, drawing
+// as fast as it can, is shown beside it. Each round checks that the two ran alike: the same number of
+// GL driver threads and the same window size.
 //   bench_session [rounds [game]]   (default 3 rounds of the game built beside it; another build of the
 //                                   game, started from this build's folder, compares two builds)
 #include "SwapLog.h"
@@ -72,7 +76,8 @@ struct Running {
     std::string home;
 };
 
-Running start(const std::string& program, const std::string& folder, const std::string& preload) {
+Running start(const std::string& program, const std::string& folder, const std::string& preload,
+              const char* argument = nullptr) {
     Running running;
     char homeTemplate[] = "/tmp/fs-bench-home-XXXXXX";
     running.home = mkdtemp(homeTemplate);
@@ -107,7 +112,8 @@ Running start(const std::string& program, const std::string& folder, const std::
     posix_spawn_file_actions_addopen(&actions, 1, quiet.c_str(), O_WRONLY | O_CREAT, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, quiet.c_str(), O_WRONLY | O_CREAT, 0600);
     std::string programCopy = program;
-    char* argv[] = {programCopy.data(), nullptr};
+    std::string argumentCopy = argument != nullptr ? argument : "";
+    char* argv[] = {programCopy.data(), argument != nullptr ? argumentCopy.data() : nullptr, nullptr};
     // The game finds "Resources" in the folder it is started from.
     std::string previous = get_current_dir_name();
     if (chdir(folder.c_str()) != 0) {
@@ -147,6 +153,54 @@ double startUp(const Running& running) {
         sleepFor(0.002);
     }
     return -1.0;
+}
+
+// The number of the process's threads whose name starts with prefix (Mesa's llvmpipe names its
+// rasterizer threads "llvmpipe-N").
+int threadsNamed(pid_t pid, const std::string& prefix) {
+    std::string command = "cat /proc/" + std::to_string(pid) + "/task/*/comm 2>/dev/null";
+    FILE* names = popen(command.c_str(), "r");
+    if (names == nullptr) {
+        return -1;
+    }
+    int count = 0;
+    char line[64];
+    while (std::fgets(line, sizeof line, names) != nullptr) {
+        count += std::strncmp(line, prefix.c_str(), prefix.size()) == 0 ? 1 : 0;
+    }
+    pclose(names);
+    return count;
+}
+
+// "WIDTHxHEIGHT" of the only visible window of that title on the display, or "?".
+std::string windowSize(const char* title) {
+    std::string command = std::string("timeout 10 xdotool search --sync --onlyvisible --name '^") + title +
+                          "$' getwindowgeometry --shell 2>/dev/null";
+    FILE* output = popen(command.c_str(), "r");
+    if (output == nullptr) {
+        return "?";
+    }
+    std::string width = "?";
+    std::string height = "?";
+    char line[64];
+    while (std::fgets(line, sizeof line, output) != nullptr) {
+        std::string text(line);
+        text.erase(text.find_last_not_of('\n') + 1);
+        if (text.rfind("WIDTH=", 0) == 0) {
+            width = text.substr(6);
+        } else if (text.rfind("HEIGHT=", 0) == 0) {
+            height = text.substr(7);
+        }
+    }
+    pclose(output);
+    return width + "x" + height;
+}
+
+std::string loadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one;
+    file >> one;
+    return one;
 }
 
 struct Rate {
@@ -224,29 +278,47 @@ int main(int argc, char** argv) {
         keepStartUp(game, startUp(gameRun));
         stop(gameRun);
     }
+    Best unpacedFloor;
     for (int round = 0; round < rounds; round++) {
+        std::string loadBefore = loadAverage();
         Running floorRun = start(FS_BENCH_FLOOR, ".", FS_BENCH_SWAPCOUNT);
         double floorStart = startUp(floorRun);
+        std::string floorWindow = windowSize("floor");
         Rate floorRate = measure(floorRun);
+        int floorThreads = threadsNamed(floorRun.pid, "llvmpipe");
         stop(floorRun);
         keep(floor, floorStart, floorRate, &floorRate);
 
+        Running unpacedRun = start(FS_BENCH_FLOOR, ".", FS_BENCH_SWAPCOUNT, "unpaced");
+        startUp(unpacedRun);
+        Rate unpacedRate = measure(unpacedRun);
+        stop(unpacedRun);
+        keep(unpacedFloor, -1.0, unpacedRate, nullptr);
+
         Running gameRun = start(gameProgram, FS_BENCH_GAME_FOLDER, FS_BENCH_SWAPCOUNT);
         double gameStart = startUp(gameRun);
+        std::string gameWindow = windowSize("Floodspire Classic");
         Rate menu = measure(gameRun);
+        int gameThreads = threadsNamed(gameRun.pid, "llvmpipe");
         startPlaying(gameRun);
         Rate play = measure(gameRun);
         stop(gameRun);
         keep(game, gameStart, menu, &play);
         std::fprintf(stderr,
-                     "round %d: floor %.0f ms, %.0f fps, %.2f ms CPU/frame; game %.0f ms, menu %.0f fps "
-                     "%.2f ms, play %.0f fps %.2f ms\n",
-                     round + 1, floorStart, floorRate.framesPerSecond, floorRate.cpuMillisecondsPerFrame,
-                     gameStart, menu.framesPerSecond, menu.cpuMillisecondsPerFrame, play.framesPerSecond,
+                     "round %d (load %s to %s): floor %.0f ms, %.0f fps, %.2f ms CPU/frame (unpaced %.0f fps "
+                     "%.2f ms); game %.0f ms, menu %.0f fps %.2f ms, play %.0f fps %.2f ms\n",
+                     round + 1, loadBefore.c_str(), loadAverage().c_str(), floorStart,
+                     floorRate.framesPerSecond, floorRate.cpuMillisecondsPerFrame,
+                     unpacedRate.framesPerSecond, unpacedRate.cpuMillisecondsPerFrame, gameStart,
+                     menu.framesPerSecond, menu.cpuMillisecondsPerFrame, play.framesPerSecond,
                      play.cpuMillisecondsPerFrame);
+        std::fprintf(stderr, "  alike: window %s (floor %s), llvmpipe threads %d (floor %d)%s\n",
+                     gameWindow.c_str(), floorWindow.c_str(), gameThreads, floorThreads,
+                     gameWindow == floorWindow && gameThreads == floorThreads ? "" : "  NOT ALIKE");
     }
-    std::printf("best of %d alternating rounds (the machine is shared: each figure is the best round)\n",
-                rounds);
+    std::printf("best of %d alternating rounds (the machine is shared: each figure is the best round); load "
+                "average %s at the end\n",
+                rounds, loadAverage().c_str());
     std::printf("%-38s %10s %10s %7s\n", "measure", "game", "floor", "ratio");
     auto row = [](const char* name, double value, double floorValue) {
         std::printf("%-38s %10.2f %10.2f %7.2f\n", name, value, floorValue, value / floorValue);
@@ -257,5 +329,9 @@ int main(int argc, char** argv) {
     row("play: CPU per frame, ms", game.play.cpuMillisecondsPerFrame, floor.menu.cpuMillisecondsPerFrame);
     row("main menu: frames per second", game.menu.framesPerSecond, floor.menu.framesPerSecond);
     row("play: frames per second", game.play.framesPerSecond, floor.menu.framesPerSecond);
+    std::printf("%-38s %10s %10.2f\n", "unpaced floor: CPU per frame, ms", "",
+                unpacedFloor.menu.cpuMillisecondsPerFrame);
+    std::printf("%-38s %10s %10.2f\n", "unpaced floor: frames per second", "",
+                unpacedFloor.menu.framesPerSecond);
     return 0;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Runs build/floodspire-tool as a process in tests. The tests skip themselves in builds that do
-// not make the tool (the sanitizer builds make only the tests).
+// Runs build/floodspire-tool as a process in tests. Every build that runs these tests makes the tool
+// (the sanitizer build too), so a missing tool is a failure.
 
 #include <gtest/gtest.h>
 
@@ -21,9 +21,8 @@ class ToolTest : public ::testing::Test {
     void SetUp() override {
         const char* buildDir = std::getenv("FS_BUILD_DIR");
         tool = std::string(buildDir != nullptr ? buildDir : "../..") + "/floodspire-tool";
-        if (access(tool.c_str(), X_OK) != 0) {
-            GTEST_SKIP() << "no " << tool;
-        }
+        // A missing tool fails: a skip would pass every test of it without running one.
+        ASSERT_EQ(access(tool.c_str(), X_OK), 0) << "no " << tool << " (build the floodspire-tool target)";
         char pattern[] = "/tmp/fs-tool-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;

@@ -55,8 +55,8 @@ bool writeReplay(const char* out, const std::string& text) {
 
 // The shared command-line budget of solve and levels solve.
 struct SolveSettings {
-    double seconds = 60.0;
-    uint64_t states = 20000000;
+    double seconds = SolverOptions().seconds; // the solver's own budget unless an option says otherwise
+    uint64_t states = SolverOptions().maxStates;
     long jobs = 2;
     long firstJob = 0; // --job K: only job K, to measure one way of searching
     bool quiet = false;

@@ -106,10 +106,18 @@ void gamepadAxisMoved(GamepadDevice* device, unsigned int axisID, float value, f
     dispatch("gamepad_axis_move", &data);
 }
 
-// The frame's 1/60 s timer: gamepads, and the audio manager once its start-up thread is done.
+// Frames drawn and handed to the shell to present.
+unsigned int framesDrawn = 0;
+
+// The frame's 1/60 s timer: gamepads, and the audio manager: its start-up thread starts once the first
+// frame has been presented (timers fire at the start of a pass, after the last pass's swap), and its
+// work is taken over when it is done.
 void frameTimer(unsigned int, void*) {
     Gamepad_detectDevices();
     Gamepad_processEvents();
+    if (framesDrawn > 0) {
+        AudioManager_releaseStartUp();
+    }
     AudioManager_finishStartUp(false);
 }
 
@@ -305,8 +313,9 @@ void Target_init(int, const char**) {
     for (const auto& resource : preloadedResources) {
         session.resourceManager->referenceResource(resource.type, resource.name);
     }
-    // Decoding the effects and probing the sound devices take longer than drawing the first frame.
-    AudioManager_beginStartUp(*session.resourceManager, *session.preferences);
+    // Decoding the effects and probing the sound devices take longer than drawing the first frame, and
+    // on few processors would slow it down: they wait for it.
+    AudioManager_beginStartUp(*session.resourceManager, *session.preferences, true, true);
 
     Gamepad_init();
     Gamepad_deviceAttachFunc(gamepadAttached, nullptr);
@@ -321,6 +330,7 @@ void Target_init(int, const char**) {
 }
 
 bool Target_draw() {
+    framesDrawn++;
     return Target_drawAt(Shell_getCurrentTime());
 }
 
@@ -374,7 +384,10 @@ bool Target_drawAt(double frameTime) {
         glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, filter);
         glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, filter);
     }
+    // The canvas is copied as it stands: replacing rather than modulating by white gives the same pixels
+    // for less work per pixel under a software driver, where this quad is most of the frame's cost.
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glBegin(GL_TRIANGLE_FAN);
     glTexCoord2f(0.0f, 0.0f);
     glVertex2f(-TARGET_CANVAS_ASPECT, -1.0f);
@@ -385,6 +398,7 @@ bool Target_drawAt(double frameTime) {
     glTexCoord2f(0.0f, 480.0f);
     glVertex2f(-TARGET_CANVAS_ASPECT, 1.0f);
     glEnd();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glDisable(GL_TEXTURE_RECTANGLE_ARB);
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
     return true;

@@ -150,8 +150,7 @@ bool keyDown(Atom, void* eventData, void* context) {
         } else if (key.keyCode == KEYCODE_A) {
             transition(screen, "about");
         } else if (key.keyCode == KEYCODE_ESCAPE) {
-            std::fflush(nullptr);
-            _exit(0);
+            Shell_endProgram(0);
         }
         break;
     case TARGET_SCREEN_GAMEPLAY:
@@ -170,8 +169,7 @@ bool keyDown(Atom, void* eventData, void* context) {
     case TARGET_SCREEN_LEVEL_EDITOR:
         if (screen.askingToQuit) {
             if (key.keyCode == KEYCODE_Y) {
-                std::fflush(nullptr);
-                _exit(0);
+                Shell_endProgram(0);
             } else if (key.keyCode == KEYCODE_N) {
                 screen.askingToQuit = false;
                 Shell_redisplay();

@@ -47,7 +47,7 @@ struct StartUpWork {
     std::vector<std::unique_ptr<PCMAudio>> decoded; // out: one per member, null where decoding failed
     PaStream* stream = nullptr;                     // out
     std::atomic<bool> finished{false};
-    std::thread thread;
+    std::thread thread; // not started while the start-up is held
 };
 
 constexpr size_t MUSIC_CHUNK_BYTES = AUDIO_MANAGER_MUSIC_CHUNK_FRAMES * AUDIO_MANAGER_CHANNEL_COUNT * 2;
@@ -270,7 +270,7 @@ void AudioManager_globalInit(ResourceManager& manager, const Preferences& stored
 }
 
 void AudioManager_beginStartUp(ResourceManager& manager, const Preferences& storedPreferences,
-                               bool openOutput) {
+                               bool openOutput, bool held) {
     AudioManager_unload();
     resourceManager = &manager;
     auto work = std::make_unique<StartUpWork>();
@@ -278,8 +278,17 @@ void AudioManager_beginStartUp(ResourceManager& manager, const Preferences& stor
     work->preferences = &storedPreferences;
     work->openOutput = openOutput && stream == nullptr;
     startUpPending.store(true, std::memory_order_release);
-    work->thread = std::thread(runStartUp, work.get());
     startUp = std::move(work);
+    if (!held) {
+        AudioManager_releaseStartUp();
+    }
+}
+
+void AudioManager_releaseStartUp() {
+    if (startUp != nullptr && !startUp->thread.joinable() &&
+        !startUp->finished.load(std::memory_order_acquire)) {
+        startUp->thread = std::thread(runStartUp, startUp.get());
+    }
 }
 
 bool AudioManager_finishStartUp(bool wait) {
@@ -289,6 +298,7 @@ bool AudioManager_finishStartUp(bool wait) {
     if (!wait && !startUp->finished.load(std::memory_order_acquire)) {
         return false;
     }
+    AudioManager_releaseStartUp();
     startUp->thread.join();
     std::unique_ptr<StartUpWork> work = std::move(startUp);
     soundList = std::move(work->soundList);

@@ -35,9 +35,13 @@ void AudioManager_openOutput();
 // list is read here (its messages appear at once); the effects are decoded and the output stream is
 // opened ("Pa_OpenDefaultStream returned %d" when there is no device) on a start-up thread, when
 // openOutput is set. Until AudioManager_finishStartUp has taken the thread's work over, the mixer is
-// silent, an effect asked for is dropped and music asked for starts when the manager is ready.
+// silent, an effect asked for is dropped and music asked for starts when the manager is ready. A held
+// start-up starts its thread only at AudioManager_releaseStartUp (or a waiting finish), so that the
+// work does not compete with the first frame for the processor.
 void AudioManager_beginStartUp(ResourceManager& resourceManager, const Preferences& preferences,
-                               bool openOutput = true);
+                               bool openOutput = true, bool held = false);
+// Starts the thread of a held start-up; nothing when none is held.
+void AudioManager_releaseStartUp();
 // Main thread, called often (the frame calls it from its 1/60 s timer): once the start-up thread has
 // finished (at once with wait), joins it, takes over the decoded effects (a file that could not be
 // decoded gets its "Couldn't load" line here) and starts the music asked for meanwhile. Answers true

@@ -77,10 +77,10 @@ void LevelEditorConfirmation_choose(LevelEditorScreen& screen, uint32_t choice) 
     case LEVEL_EDITOR_CONFIRMATION_SAVE_AND_QUIT:
         if (choice == LEVEL_EDITOR_CHOICE_YES) {
             if (LevelEditorMenu_save(screen)) {
-                LevelEditorScreen_exitProgram(0);
+                screen.exitProgram(0);
             }
         } else if (choice == LEVEL_EDITOR_CHOICE_NO) {
-            LevelEditorScreen_exitProgram(0);
+            screen.exitProgram(0);
         }
         break;
     case LEVEL_EDITOR_CONFIRMATION_REVERT:

@@ -117,7 +117,8 @@ void LevelEditorMenu_testLevel(LevelEditorScreen& screen, bool showSolution) {
     if (screen.editedLevelSet == nullptr) {
         return;
     }
-    session.activeLevelSet = screen.editedLevelSet.get();
+    // Play gets a copy of its own: the editor's set stays the editor's.
+    session.testLevelSet = LevelSetModel_copy(*screen.editedLevelSet);
     session.activeLevelIndex = screen.currentLevelIndex;
     session.testingLevel = true;
     session.testSolution.reset();

@@ -59,8 +59,6 @@ constexpr EventRegistration registrations[] = {
 
 } // namespace
 
-void (*LevelEditorScreen_exitProgram)(int status) = Shell_endProgram;
-
 LevelEditorScreen::LevelEditorScreen(GameSession& session)
     : gameSession(&session), inspectorView(std::make_unique<LevelEditorInspectorView>(
                                  this, LEVEL_EDITOR_INSPECTOR_LEFT, LEVEL_EDITOR_INSPECTOR_TOP)),
@@ -117,6 +115,7 @@ void LevelEditorScreen::activate() {
                                      Atom_fromString(INPUT_CONTROLLER_EVENT_ACTION_DOWN),
                                      LevelEditorInput_actionDown, this);
     GameSession& session = *gameSession;
+    session.testLevelSet.reset(); // a test play, if there was one, is over
     if (session.testingLevel && editedLevelSet != nullptr) {
         // Back from a test: the same copy, level and state.
         session.testingLevel = false;
@@ -163,10 +162,6 @@ void LevelEditorScreen::deactivate() {
     }
     // The inspector may show a block of the copy that goes now.
     LevelEditorScreen_clearInspectorUnlessTemplate(*this);
-    GameSession& session = *gameSession;
-    if (session.activeLevelSet == editedLevelSet.get()) {
-        session.activeLevelSet = GameSession_selectedLevelSet(session);
-    }
     editedLevelSet.reset();
     levelView.reset();
     LevelEditorHistory_clear(history);

@@ -8,6 +8,7 @@
 #include "framework/Screen.h"
 #include "input/InputController.h"
 #include "model/LevelSetModel.h"
+#include "platform/Shell.h"
 
 #include <GL/glew.h>
 
@@ -73,6 +74,8 @@ struct LevelEditorScreen : Screen, LevelEditorStroke {
     GLTexture* spriteTexture = nullptr;    // "sprites.json"
     GLTextureAtlas* spriteAtlas = nullptr; // "sprite_atlas.json"
     GLBitmapFont* font = nullptr;          // "pixelfont.json"
+    // How the screen ends the program after "Save changes before quitting?"; a test gives its own.
+    void (*exitProgram)(int status) = Shell_endProgram;
     uint32_t selectedMenuItem = LEVEL_EDITOR_ITEM_LEVEL;
     uint32_t currentLevelIndex = 0;
     uint32_t confirmationChoice = LEVEL_EDITOR_CHOICE_YES;
@@ -122,6 +125,3 @@ Block* LevelEditorScreen_inspectedBlock(LevelEditorScreen& screen);
 // running check or forgets an answer when the level it was for changes.
 void LevelEditorScreen_pollCheck(LevelEditorScreen& screen);
 void LevelEditorScreen_dropCheck(LevelEditorScreen& screen);
-
-// How the editor ends the program after "Save changes before quitting?"; tests replace it.
-extern void (*LevelEditorScreen_exitProgram)(int status);

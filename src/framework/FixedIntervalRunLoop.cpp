@@ -22,12 +22,15 @@ std::unique_ptr<FixedIntervalRunLoop> FixedIntervalRunLoop_create(double (*timeF
 }
 
 unsigned int FixedIntervalRunLoop_run(FixedIntervalRunLoop& loop) {
+    return FixedIntervalRunLoop_runUntil(loop, loop.timeFunction());
+}
+
+unsigned int FixedIntervalRunLoop_runUntil(FixedIntervalRunLoop& loop, double now) {
     if (loop.paused) {
         return 0;
     }
     bool disposed = false;
     loop.runningFlag = &disposed;
-    double now = loop.timeFunction();
     double x = now - loop.lastTime + loop.slop;
     unsigned int steps = 0;
 

@@ -31,6 +31,8 @@ std::unique_ptr<FixedIntervalRunLoop> FixedIntervalRunLoop_create(double (*timeF
                                                                   void* stepContext);
 // Runs the steps that are due and answers how many ran. Empties the current auto-free pool.
 unsigned int FixedIntervalRunLoop_run(FixedIntervalRunLoop& loop);
+// The same at a time read from the loop's clock by the caller (a frame's time, read once per frame).
+unsigned int FixedIntervalRunLoop_runUntil(FixedIntervalRunLoop& loop, double now);
 void FixedIntervalRunLoop_pause(FixedIntervalRunLoop& loop);
 void FixedIntervalRunLoop_resume(FixedIntervalRunLoop& loop);
 void FixedIntervalRunLoop_setTolerance(FixedIntervalRunLoop& loop, double tolerance);

@@ -20,8 +20,6 @@
 
 namespace {
 
-double (*timeSource)() = Shell_getCurrentTime;
-
 const char* const PAUSE_ITEMS[GAMEPLAY_PAUSE_ITEM_COUNT] = {"RESUME", "SETTINGS", "RETRY LEVEL", "END GAME"};
 constexpr float PAUSE_MENU_X = 320.0f;
 constexpr float PAUSE_TITLE_Y = 144.0f;
@@ -41,8 +39,8 @@ const Actions& actions() {
     return atoms;
 }
 
-double now() {
-    return timeSource();
+double now(const GameplayScreen& screen) {
+    return screen.clock();
 }
 
 bool playMusicPreference(const GameplayScreen& screen) {
@@ -147,7 +145,7 @@ void resume(GameplayScreen& screen) {
     InputController_releaseAction(*screen.inputController, actions().jump);
     InputController_releaseAction(*screen.inputController, actions().action);
     screen.paused = false;
-    screen.lastDrawTime = now();
+    screen.lastDrawTime = now(screen);
     updateRunLoop(screen);
     updateMusic(screen);
     Shell_redisplay();
@@ -511,7 +509,7 @@ bool foregrounded(Atom, void*, void* context) {
     GameplayScreen& screen = *static_cast<GameplayScreen*>(context);
     screen.backgrounded = false;
     if (!screen.paused) {
-        screen.lastDrawTime = now();
+        screen.lastDrawTime = now(screen);
         Shell_redisplay();
     }
     updateRunLoop(screen);
@@ -572,16 +570,18 @@ void drawPauseMenu(GameplayScreen& screen) {
     MenuScreen_drawText(screen.vertexBufferID, screen.indexBufferID, buildPauseMenu, &screen);
 }
 
-bool draw(Atom, void*, void* context) {
+bool draw(Atom, void* eventData, void* context) {
     GameplayScreen& screen = *static_cast<GameplayScreen*>(context);
+    // One time for the whole frame: the steps run up to it and the view draws at it. A "draw" that a
+    // test sends without data is at the screen's clock.
+    const double time = eventData != nullptr ? ScreenEvents_frameTime(eventData) : now(screen);
     if (screen.runLoop) {
-        FixedIntervalRunLoop_run(*screen.runLoop);
+        FixedIntervalRunLoop_runUntil(*screen.runLoop, time);
     }
     if (!screen.runLoop || !screen.view) {
         return true; // a step left the screen
     }
     AudioManager_singleThreadStreamMusic();
-    const double time = now();
     GameplayView_draw(*screen.view, time - screen.lastDrawTime);
     screen.lastDrawTime = time;
     if (screen.paused) {
@@ -614,21 +614,18 @@ void freshStart(GameplayScreen& screen) {
     // Keys let go while another screen was current never reached this controller: without the reset,
     // a key held when the last game ended would do nothing at its first press in this one.
     InputController_reset(*screen.inputController);
-    screen.runLoop = FixedIntervalRunLoop_create(timeSource, GAMEPLAY_STEP_INTERVAL, step, &screen);
+    screen.runLoop = FixedIntervalRunLoop_create(screen.clock, GAMEPLAY_STEP_INTERVAL, step, &screen);
     FixedIntervalRunLoop_setTolerance(*screen.runLoop, GAMEPLAY_STEP_TOLERANCE);
     screen.paused = false;
     screen.selectedPauseItem = 0;
     screen.solution = session.testingLevel ? std::move(session.testSolution) : nullptr;
     session.testSolution.reset();
     screen.solutionNext = 0;
-    screen.levelSet = session.activeLevelSet;
-    if (screen.levelSet == nullptr || screen.levelSet->levelCount == 0) {
-        // Nobody chose a set: play the one selected in the main menu.
-        const uint32_t index =
-            session.selectedLevelSetIndex < session.levelSetCount ? session.selectedLevelSetIndex : 0;
-        screen.levelSet = session.levelSets[index].get();
+    screen.levelSet = GameSession_activeLevelSet(session);
+    if (screen.levelSet == nullptr) {
+        screen.levelSet = session.levelSets[0].get(); // nothing selected, or its file could not be read
     }
-    screen.lastDrawTime = now();
+    screen.lastDrawTime = now(screen);
     screen.view = GameplayView_create(screen, *session.resourceManager);
     if (Shell_isFullScreen()) {
         Shell_setCursorVisible(false);
@@ -655,8 +652,9 @@ void freshStart(GameplayScreen& screen) {
 
 } // namespace
 
-GameplayScreen::GameplayScreen(GameSession& gameSession)
-    : session(&gameSession), inputController(InputBindings_createController(gameSession.inputMap.get())) {
+GameplayScreen::GameplayScreen(GameSession& gameSession, double (*clock_)())
+    : session(&gameSession), inputController(InputBindings_createController(gameSession.inputMap.get())),
+      clock(clock_ != nullptr ? clock_ : Shell_getCurrentTime) {
     glGenBuffers(1, &vertexBufferID);
     glGenBuffers(1, &indexBufferID);
     font = ResourceManager_referenceResourceAs<GLBitmapFont>(*gameSession.resourceManager, "bitmap_font",
@@ -708,16 +706,13 @@ void GameplayScreen::deactivate() {
         AudioManager_stopMusic();
         runLoop.reset();
         view.reset();
+        levelSet = nullptr; // the game is over: the next one looks its set up afresh
     }
     Shell_setCursorVisible(true);
 }
 
-std::unique_ptr<GameplayScreen> GameplayScreen_create(GameSession& session) {
-    return std::make_unique<GameplayScreen>(session);
-}
-
-void GameplayScreen_setTimeFunction(double (*timeFunction)()) {
-    timeSource = timeFunction != nullptr ? timeFunction : Shell_getCurrentTime;
+std::unique_ptr<GameplayScreen> GameplayScreen_create(GameSession& session, double (*clock)()) {
+    return std::make_unique<GameplayScreen>(session, clock);
 }
 
 bool GameplayScreen_hasFullPauseMenu(const GameplayScreen& screen) {

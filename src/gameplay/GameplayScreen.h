@@ -49,12 +49,16 @@ constexpr int32_t GAMEPLAY_BONUS_FACTOR_MAX = 32767;
 struct GameplayScreen : Screen {
     std::unique_ptr<GameplayView> view; // from a fresh activation until a deactivation that is no detour
     GameSession* session = nullptr;     // not owned
-    LevelSetModel* levelSet = nullptr;  // not owned: the set being played
+    LevelSetModel* levelSet = nullptr;  // not owned: the set being played, looked up at each new game
     std::unique_ptr<FixedIntervalRunLoop> runLoop;
     std::unique_ptr<InputController> inputController;
     std::unique_ptr<LevelModel> level; // the copy being played
     std::unique_ptr<PlayerModel> player;
     uint32_t levelIndex = 0;
+    // A frame runs its steps and draws at the frame time its "draw" event carries; this clock tells the
+    // time of what happens between frames (a new game, a pause, a resume). Given at creation: a test
+    // gives a clock it moves itself.
+    double (*clock)() = nullptr;
     double lastDrawTime = 0.0;
     bool backgrounded = false;
     bool paused = false;
@@ -71,18 +75,15 @@ struct GameplayScreen : Screen {
     GLuint indexBufferID = 0;
     GLBitmapFont* font = nullptr; // referenced for the screen's life
 
-    explicit GameplayScreen(GameSession& session);
+    GameplayScreen(GameSession& session, double (*clock)());
     ~GameplayScreen() override;
     void activate() override;
     void deactivate() override;
 };
 
-// Needs the GL context current (it generates the pause menu's buffers).
-std::unique_ptr<GameplayScreen> GameplayScreen_create(GameSession& session);
-
-// The clock the screen runs its steps and frame times on: Shell_getCurrentTime unless a test sets its
-// own (nullptr restores the shell's). Takes effect at the next fresh activation.
-void GameplayScreen_setTimeFunction(double (*timeFunction)());
+// Needs the GL context current (it generates the pause menu's buffers). The clock is the shell's unless a
+// test gives its own (nullptr also means the shell's).
+std::unique_ptr<GameplayScreen> GameplayScreen_create(GameSession& session, double (*clock)() = nullptr);
 
 // Whether the pause menu currently offers all four items (only in the ready and playing states).
 bool GameplayScreen_hasFullPauseMenu(const GameplayScreen& screen);

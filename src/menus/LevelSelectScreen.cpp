@@ -163,13 +163,11 @@ LevelSelectRect LevelSelectScreen_pictureRect(uint32_t slot) {
 
 bool LevelSelectScreen_choose(LevelSelectScreen& screen, uint32_t levelIndex) {
     GameSession& session = *screen.gameSession;
-    LevelSetModel* set = screen.levelSetIndex < session.levelSetCount
-                             ? session.levelSets[screen.levelSetIndex].get()
-                             : nullptr;
-    if (set == nullptr || !LevelSetProgress_isReachable(screen.progress, levelIndex)) {
+    if (shownSet(screen) == nullptr || !LevelSetProgress_isReachable(screen.progress, levelIndex)) {
         return false;
     }
-    session.activeLevelSet = set;
+    // Play plays the selected set, which is the one shown.
+    session.selectedLevelSetIndex = screen.levelSetIndex;
     session.activeLevelIndex = levelIndex;
     session.testingLevel = false;
     MenuScreen_transition(screen, "start_game", {"jump"});

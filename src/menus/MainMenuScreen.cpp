@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include <vector>
+
 namespace {
 
 constexpr const char* TEXTURE_TYPE = "texture";
@@ -68,19 +70,14 @@ void buildMenu(StreamDrawPass& pass, void* context) {
     screen.buildText(pass);
 }
 
-// The moving background, faint over white, in one pass that writes every canvas pixel without reading
-// it: the texture stage mixes the picture with white by the colour's alpha, which is what blending it
-// over a white canvas gave, so the canvas needs neither a clear nor blending here. The picture is opaque
-// and, twice its size, covers the canvas wherever its circle takes it.
-void drawBackground(const GLTexture& texture, double frameTime) {
-    float x = 0.0f;
-    float y = 0.0f;
-    MainMenuScreen_backgroundOrigin(frameTime, &x, &y);
-    const float size = BACKGROUND_SIZE * BACKGROUND_SCALE;
+// The background faint over white in one pass that writes every pixel it covers without reading it:
+// the texture stage mixes the picture with white by the colour's alpha, which is what blending it over a
+// white canvas gave, so the canvas needs neither a clear nor blending here.
+void beginFading(GLuint textureID) {
     const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texture.textureID);
+    glBindTexture(GL_TEXTURE_2D, textureID);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
     glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);
     glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
@@ -92,21 +89,86 @@ void drawBackground(const GLTexture& texture, double frameTime) {
     glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, white);
     // Blending weighed with the alpha as 8 bits; the same weight gives the same pixels.
     glColor4f(1.0f, 1.0f, 1.0f, std::round(BACKGROUND_ALPHA * 255.0f) / 255.0f);
+}
+
+// The whole texture on the rectangle (x0, y0)-(x1, y1), opaque and unblended.
+void drawOpaqueQuad(float x0, float y0, float x1, float y1) {
     // Textures are stored bottom row first, so the top of the quad takes t = 1.
     glBegin(GL_QUADS);
     glTexCoord2f(0.0f, 1.0f);
-    glVertex2f(x, y);
+    glVertex2f(x0, y0);
     glTexCoord2f(1.0f, 1.0f);
-    glVertex2f(x + size, y);
+    glVertex2f(x1, y0);
     glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(x + size, y + size);
+    glVertex2f(x1, y1);
     glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(x, y + size);
+    glVertex2f(x0, y1);
     glEnd();
+}
+
+void endTexturing() {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+// The background faded over white once, texel for texel, into a new texture of its size: drawn
+// unscaled and nearest like the background, it gives every pixel that the texture stage's fade gives
+// (the weight is 48/255 and no texel's mix lies within a rounding error of a half step). Answers the
+// new texture, or 0.
+GLuint makeFadedBackground(const GLTexture& background) {
+    if (background.textureID == 0 || background.pixelWidth == 0 || background.pixelHeight == 0 ||
+        background.minFilter != GL_NEAREST || background.magFilter != GL_NEAREST) {
+        return 0;
+    }
+    const GLsizei width = static_cast<GLsizei>(background.pixelWidth);
+    const GLsizei height = static_cast<GLsizei>(background.pixelHeight);
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    glBindTexture(GL_TEXTURE_2D, background.textureID);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const double weight = std::round(BACKGROUND_ALPHA * 255.0f) / 255.0;
+    for (size_t i = 0; i < pixels.size(); i++) {
+        const double texel = pixels[i];
+        // Colour: mixed with white by the weight; alpha: modulated by it.
+        const double faded = i % 4 == 3 ? texel * weight : texel * weight + 255.0 * (1.0 - weight);
+        pixels[i] = static_cast<uint8_t>(std::lround(faded));
+    }
+    GLuint faded = 0;
+    glGenTextures(1, &faded);
+    glBindTexture(GL_TEXTURE_2D, faded);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(background.wrapS));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(background.wrapT));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return faded;
+}
+
+// The moving background, faint over white. Opaque and, twice its size, it covers the canvas wherever
+// its circle takes it, so it is drawn without blending over a canvas that is not cleared first.
+void drawBackground(MainMenuScreen& screen, double frameTime) {
+    if (!screen.fadedBackgroundTried) {
+        screen.fadedBackgroundTried = true;
+        screen.fadedBackgroundID = makeFadedBackground(*screen.backgroundTexture);
+    }
+    float x = 0.0f;
+    float y = 0.0f;
+    MainMenuScreen_backgroundOrigin(frameTime, &x, &y);
+    const float size = BACKGROUND_SIZE * BACKGROUND_SCALE;
+    if (screen.fadedBackgroundID != 0) {
+        glDisable(GL_BLEND);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, screen.fadedBackgroundID);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    } else {
+        beginFading(screen.backgroundTexture->textureID);
+    }
+    drawOpaqueQuad(x, y, x + size, y + size);
+    endTexturing();
 }
 
 } // namespace
@@ -118,6 +180,9 @@ MainMenuScreen::MainMenuScreen(GameSession* session)
 }
 
 MainMenuScreen::~MainMenuScreen() {
+    if (fadedBackgroundID != 0) {
+        glDeleteTextures(1, &fadedBackgroundID);
+    }
     releaseTexture(*gameSession, backgroundTexture, BACKGROUND_NAME);
     releaseTexture(*gameSession, titleTexture, TITLE_NAME);
 }
@@ -136,11 +201,9 @@ void MainMenuScreen_performItem(MainMenuScreen& screen, uint32_t item) {
     session.newBestScore = false; // said while the menu stood after the game
     switch (item) {
     case 0: {
-        LevelSetModel* levelSet = GameSession_selectedLevelSet(session);
-        if (levelSet == nullptr) {
+        if (GameSession_selectedLevelSet(session) == nullptr) {
             return; // a built-in set whose file could not be read: nothing to play
         }
-        session.activeLevelSet = levelSet;
         session.activeLevelIndex = 0;
         session.testingLevel = false;
         // A player who has completed a level of the set chooses where to start; otherwise play begins
@@ -217,7 +280,7 @@ void MainMenuScreen::buildText(StreamDrawPass& pass) {
 bool MainMenuScreen::draw(double frameTime) {
     if (backgroundTexture != nullptr) {
         MenuScreen_beginDrawCovered();
-        drawBackground(*backgroundTexture, frameTime);
+        drawBackground(*this, frameTime);
         glEnable(GL_BLEND);
     } else {
         MenuScreen_beginDraw();

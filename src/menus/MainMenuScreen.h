@@ -14,6 +14,11 @@ struct MainMenuScreen : MenuScreen {
     uint32_t selectedItem = 0; // 0 play, 1 settings, 2 manage levels, 3 about, 4 exit; kept across visits
     GLTexture* backgroundTexture = nullptr; // "splash_background.json"
     GLTexture* titleTexture = nullptr;      // "splash_text.json"
+    // The background as it is shown, faint over white, made from it once so that each frame only copies
+    // it; 0 until the first frame, and for good where it cannot be made (then every frame fades the
+    // background as it draws it).
+    GLuint fadedBackgroundID = 0;
+    bool fadedBackgroundTried = false;
     bool backgrounded = false;
 
     explicit MainMenuScreen(GameSession* session);

@@ -72,7 +72,7 @@ bool parseEvent(std::string_view text, int32_t line, ReplayEvent& event, std::st
 void startPlay(ReplayRunner& runner) {
     if (!runner.started) {
         runner.started = true;
-        runner.player->fade = 255;
+        runner.player->fade = PLAYER_FADE_FULL;
     }
 }
 

@@ -361,8 +361,7 @@ void handleMotion(XMotionEvent& event) {
     glXDestroyContext(shell.display, shell.context);
     XDestroyWindow(shell.display, shell.window);
     XCloseDisplay(shell.display);
-    std::fflush(nullptr);
-    _exit(0);
+    Shell_endProgram(0);
 }
 
 bool sendFullScreenRequest() {

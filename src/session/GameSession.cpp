@@ -305,8 +305,6 @@ void GameSession_deleteLevelSet(GameSession& session, uint32_t index) {
     if (index < GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT || index >= session.levelSetCount) {
         return;
     }
-    // Play may still point at the set (after a game or a test); it must never outlive it.
-    const bool wasActive = session.activeLevelSet == session.levelSets[index].get();
     // Its file name may be given to a later set, which must not inherit the progress.
     GameSession_forgetProgress(session, index);
     session.levelSets[index].reset();
@@ -322,10 +320,6 @@ void GameSession_deleteLevelSet(GameSession& session, uint32_t index) {
     session.levelSetCount--;
     if (session.selectedLevelSetIndex >= session.levelSetCount) {
         session.selectedLevelSetIndex = session.levelSetCount - 1;
-    }
-    if (wasActive) {
-        session.activeLevelSet = GameSession_selectedLevelSet(session);
-        session.activeLevelIndex = 0;
     }
     storeImportedLevelSets(session);
     GameSession_savePreferences(session);
@@ -343,9 +337,6 @@ bool GameSession_replaceLevelSetAtIndex(GameSession& session, uint32_t index,
     // that the editor's "revert" still means the last save.
     if (path == nullptr || !LevelFileIO_writeLevelSetToFile(*levelSet, path)) {
         return false;
-    }
-    if (session.activeLevelSet == session.levelSets[index].get()) {
-        session.activeLevelSet = levelSet.get();
     }
     session.levelSets[index] = std::move(levelSet);
     GameSession_trimProgress(session, index);
@@ -369,6 +360,13 @@ LevelSetModel* GameSession_selectedLevelSet(const GameSession& session) {
     return session.selectedLevelSetIndex < session.levelSetCount
                ? session.levelSets[session.selectedLevelSetIndex].get()
                : nullptr;
+}
+
+LevelSetModel* GameSession_activeLevelSet(const GameSession& session) {
+    if (session.testingLevel && session.testLevelSet != nullptr) {
+        return session.testLevelSet.get();
+    }
+    return GameSession_selectedLevelSet(session);
 }
 
 const char* GameSession_builtInLevelSetFileName(uint32_t index) {

@@ -28,10 +28,15 @@ struct GameSession : VarnObject {
     // Slots 0 to 3: the built-in sets; then the imported sets in table order.
     std::array<std::unique_ptr<LevelSetModel>, GAME_SESSION_MAX_LEVEL_SETS> levelSets;
     uint32_t levelSetCount = 0;
-    uint32_t selectedLevelSetIndex = 0;      // the set chosen in the main menu, and the one the editor edits
-    LevelSetModel* activeLevelSet = nullptr; // the set the gameplay screen plays; not owned
-    uint32_t activeLevelIndex = 0;
-    bool testingLevel = false; // play was started by the editor's test item
+    // The set chosen in the main menu: the one the editor edits and the one play plays.
+    uint32_t selectedLevelSetIndex = 0;
+    // What the editor's test play plays: a copy of the edited set, handed over by the editor. Play names
+    // its set through GameSession_activeLevelSet, never by keeping a pointer, so that no change to the
+    // listed sets (delete, replace, rename) or to the editor's own copy can leave play on a set that has
+    // gone.
+    std::unique_ptr<LevelSetModel> testLevelSet;
+    uint32_t activeLevelIndex = 0; // the level play starts at
+    bool testingLevel = false;     // play was started by the editor's test item
     // A test that plays itself from this replay (the editor's check found it) until a key takes over; the
     // gameplay screen takes it when the test starts.
     std::unique_ptr<Replay> testSolution;
@@ -62,6 +67,9 @@ bool GameSession_replaceLevelSetAtIndex(GameSession& session, uint32_t index,
 void GameSession_levelSetNameUpdated(GameSession& session, uint32_t index);
 // The set at selectedLevelSetIndex, or nullptr when the index lies beyond the sets (or its slot is empty).
 LevelSetModel* GameSession_selectedLevelSet(const GameSession& session);
+// The set play plays, looked up each time: the test copy during the editor's test play, otherwise the
+// selected set (nullptr when there is none).
+LevelSetModel* GameSession_activeLevelSet(const GameSession& session);
 // The resource file of built-in set 0 to 3 ("tutorial.lvl" ...); "" for any other index.
 const char* GameSession_builtInLevelSetFileName(uint32_t index);
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -129,6 +130,34 @@ TEST(AudioThread, StartUpThreadHandsOverItsEffectsWhileTheMixerRuns) {
     }
     EXPECT_TRUE(heard);
     AudioManager_unload();
+}
+
+// The game holds its start-up until the first frame is shown: nothing is decoded before the release,
+// and a finish that waits releases it itself rather than waiting for ever.
+TEST(AudioThread, AHeldStartUpRunsOnlyOnceReleased) {
+    TemporaryResourceFolder folder;
+    AudioTestSession session;
+    folder.write("sounds.json", std::string(R"({"blip": "blip.ogg"})"));
+    folder.write("blip.ogg", encodeTone(1, 44100, 400));
+    for (bool releasedByHand : {true, false}) {
+        SCOPED_TRACE(releasedByHand ? "released by hand" : "released by a waiting finish");
+        AudioManager_beginStartUp(session.resourceManager, *session.preferences, false, true);
+        // A started thread decodes this small effect in far less than the time looked at here.
+        for (int look = 0; look < 50; look++) {
+            ASSERT_FALSE(AudioManager_finishStartUp(false)) << "look " << look;
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+        AudioManager_play("blip");
+        EXPECT_EQ(AudioManager_activeSlotCount(), 0u) << "an effect asked for meanwhile is dropped";
+        if (releasedByHand) {
+            AudioManager_releaseStartUp();
+            AudioManager_releaseStartUp(); // a second release starts no second thread
+        }
+        EXPECT_TRUE(AudioManager_finishStartUp(true));
+        AudioManager_play("blip");
+        EXPECT_EQ(AudioManager_activeSlotCount(), 1u) << "the effect was decoded";
+        AudioManager_unload();
+    }
 }
 
 // What becomes of music asked for during start-up, by what followed before the hand-over.

@@ -64,8 +64,10 @@ int main(int argc, char** argv) {
     if (!Shell_createWindow(configuration)) {
         return fail("no window");
     }
-    GameplayScreen_setTimeFunction(frameClock);
     Target_initFrame(true);
+    // What happens between frames (the start of the game) happens on the same clock.
+    static_cast<GameplayScreen*>(Target_getScreenManager()->screens[TARGET_SCREEN_GAMEPLAY])->clock =
+        frameClock;
     frame();
 
     // PLAY on the main menu: with no progress on file, the game starts at the first level at once.

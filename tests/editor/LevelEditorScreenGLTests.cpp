@@ -31,7 +31,6 @@ class EditorScreen : public ScreenTest {
 
     void SetUp() override {
         ScreenTest::SetUp();
-        LevelEditorScreen_exitProgram = countExit;
         auto set = LevelSetModel_create("Mine");
         for (int i = 0; i < 5; i++) {
             auto level = LevelModel_create();
@@ -42,6 +41,7 @@ class EditorScreen : public ScreenTest {
         session->selectedLevelSetIndex = GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT;
 
         editor = LevelEditorScreen_create(*session);
+        editor->exitProgram = countExit;
         ScreenManager_addScreen(*manager, editor.get());
         ScreenManager_addScreen(*manager, &other);
         ScreenManager_addTransition(*manager, editor.get(), &other, "back");
@@ -361,22 +361,37 @@ TEST_F(EditorScreen, TestPlayReturnsToTheSameCopyAndLevel) {
     click(MENU_X, menuY(LEVEL_EDITOR_ITEM_TEST_LEVEL));
     EXPECT_EQ(manager->currentScreen, &other);
     EXPECT_TRUE(session->testingLevel);
-    EXPECT_EQ(session->activeLevelSet, copy);
+    // Play gets a copy of its own, with the change that is not saved yet.
+    const LevelSetModel* played = GameSession_activeLevelSet(*session);
+    ASSERT_NE(played, nullptr);
+    EXPECT_NE(played, copy);
+    EXPECT_EQ(played, session->testLevelSet.get());
+    EXPECT_EQ(played->levelCount, copy->levelCount);
+    EXPECT_EQ(played->levels[3]->blocks[6 + 32 * 6].type, BLOCK_TYPE_STONE);
     EXPECT_EQ(session->activeLevelIndex, 3u);
     ScreenManager_transition(*manager, "level_test_ended");
     EXPECT_EQ(manager->currentScreen, editor.get());
     EXPECT_FALSE(session->testingLevel);
+    EXPECT_EQ(session->testLevelSet, nullptr) << "the test's copy goes when the test ends";
     EXPECT_EQ(editor->editedLevelSet.get(), copy);
     EXPECT_EQ(editor->currentLevelIndex, 3u);
     EXPECT_TRUE(session->unsavedEditorChanges);
     EXPECT_EQ(level().blocks[6 + 32 * 6].type, BLOCK_TYPE_STONE);
 
-    // Leaving drops the copy; play must not keep pointing at it.
+    // A second test, then leaving the editor from it: play names the saved set, never the dropped copies
+    // (under AddressSanitizer a read of either fails here).
+    click(MENU_X, menuY(LEVEL_EDITOR_ITEM_TEST_LEVEL));
+    ASSERT_EQ(manager->currentScreen, &other);
+    ScreenManager_transition(*manager, "level_test_ended");
     key(KEYCODE_ESCAPE);
     key(KEYCODE_RIGHT);
     key(KEYCODE_ENTER); // "NO"
     ASSERT_EQ(manager->currentScreen, &other);
-    EXPECT_EQ(session->activeLevelSet, session->levelSets[4].get());
+    EXPECT_EQ(editor->editedLevelSet, nullptr);
+    EXPECT_EQ(session->testLevelSet, nullptr);
+    const LevelSetModel* active = GameSession_activeLevelSet(*session);
+    ASSERT_EQ(active, session->levelSets[4].get());
+    EXPECT_EQ(active->levels[3]->blocks[6 + 32 * 6].type, BLOCK_TYPE_NONE) << "the change was not saved";
 }
 
 // CHECK LEVEL counts in the sidebar, then answers in green or red; a change, undo or leaving drops the

@@ -17,9 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<LevelModel> level = LevelModel_create();
     level->playerStartX = data[0] % 40 - 4; // also off the grid, as a damaged file may have it
     level->playerStartY = data[1] % 36 - 3;
-    level->waterLevel = static_cast<float>(static_cast<int8_t>(data[2])) * 4.0f;
+    LevelModel_setWaterLevel(*level, static_cast<float>(static_cast<int8_t>(data[2])) * 4.0f);
     level->waterSpeed = static_cast<float>(static_cast<int8_t>(data[3])) / 16.0f;
-    level->waterTileRow = static_cast<int32_t>(level->waterLevel * 0.0625f);
     for (size_t offset = 4; offset + 6 <= size; offset += 6) {
         const int32_t slot = (data[offset] | (data[offset + 1] << 8)) % BLOCK_COUNT;
         Block& block = level->blocks[slot];

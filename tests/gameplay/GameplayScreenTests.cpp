@@ -41,6 +41,24 @@ TEST_F(GameplayScreenTest, NothingIsSimulatedBeforeTheFirstMovement) {
     EXPECT_GT(screen->player->x, startX);
 }
 
+// A frame runs its steps up to the time its "draw" event carries (read once by the game frame), not to
+// whatever the clock says meanwhile; a "draw" without data runs on the screen's own clock.
+TEST_F(GameplayScreenTest, AFrameStepsUpToTheTimeItsDrawEventCarries) {
+    addLevel(makeLevel(0.0f, 1.0f));
+    start();
+    key(KEYCODE_LEFT);
+    ASSERT_EQ(screen->state, GAMEPLAY_STATE_PLAYING);
+    DrawEventData data;
+    data.frameTime = clockNow + 4 * GAMEPLAY_STEP_INTERVAL; // the clock itself stands still
+    dispatch("draw", &data);
+    EXPECT_EQ(screen->tickCount, 4);
+    clockNow = data.frameTime + GAMEPLAY_STEP_INTERVAL;
+    dispatch("draw");
+    EXPECT_EQ(screen->tickCount, 5);
+    dispatch("draw"); // the clock has not moved since
+    EXPECT_EQ(screen->tickCount, 5);
+}
+
 TEST_F(GameplayScreenTest, RetryAndEndGameFromThePauseMenuCostALife) {
     addLevel(makeLevel());
     start();
@@ -365,41 +383,46 @@ TEST_F(GameplayScreenTest, AHugeWaterSpeedGivesTheLargestBonus) {
 
 // A fresh start plays what the session names, falling back to the set chosen in the main menu when it
 // names none or an empty one, and to the first level when the index is past the set's end.
-TEST_F(GameplayScreenTest, AFreshStartFallsBackToTheMainMenusSetAndTheFirstLevel) {
+// A new game looks its set up in the session: the selected set, or the editor's copy in a test play.
+TEST_F(GameplayScreenTest, ANewGamePlaysTheSelectedSetOrTheTestCopyFromTheNamedLevel) {
     addLevel(makeLevel());
     addLevel(makeLevel());
-    LevelSetModel emptySet("empty");
+    session->levelSets[0] = LevelSetModel_copy(*levelSet);
+    session->levelSets[1] = LevelSetModel_create("empty");
+    session->testLevelSet = LevelSetModel_copy(*levelSet);
     const struct {
         const char* what;
-        LevelSetModel* active;
         uint32_t selected;
+        bool testing;
         uint32_t index;
-        int expectedSet; // -1 the active set, otherwise the session's set at that index
+        int expectedSet; // -1 the test copy, otherwise the session's set at that index
         uint32_t expectedIndex;
     } cases[] = {
-        {"the named set and level", levelSet.get(), 0, 1, -1, 1},
-        {"an index past the end", levelSet.get(), 0, 2, -1, 0},
-        {"no set: the main menu's", nullptr, 2, 0, 2, 0},
-        {"an empty set: the main menu's", &emptySet, 1, 0, 1, 0},
-        {"no set and a selection past the sets", nullptr, 99, 0, 0, 0},
+        {"the selected set and level", 0, false, 1, 0, 1},
+        {"an index past the end: the first level", 0, false, 2, 0, 0},
+        {"an empty set: an empty level", 1, false, 0, 1, 0},
+        {"a selection past the sets: the first set", 99, false, 0, 0, 0},
+        {"a test: the editor's copy, whatever is selected", 2, true, 1, -1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ScreenManager_setScreen(*manager, &menu);
-        session->activeLevelSet = c.active;
         session->activeLevelIndex = c.index;
         session->selectedLevelSetIndex = c.selected;
-        session->testingLevel = false;
-        ScreenManager_transition(*manager, "start_game");
+        session->testingLevel = c.testing;
+        ScreenManager_setScreen(*manager, c.testing ? &editor : &menu);
+        ScreenManager_transition(*manager, c.testing ? "test_level" : "start_game");
         ASSERT_EQ(manager->currentScreen, screen.get());
         const LevelSetModel* expected =
-            c.expectedSet < 0 ? c.active : session->levelSets[c.expectedSet].get();
+            c.expectedSet < 0 ? session->testLevelSet.get() : session->levelSets[c.expectedSet].get();
         EXPECT_EQ(screen->levelSet, expected);
         EXPECT_EQ(screen->levelIndex, c.expectedIndex);
         EXPECT_EQ(screen->state, GAMEPLAY_STATE_READY);
         ASSERT_NE(screen->level, nullptr);
     }
+    ScreenManager_setScreen(*manager, &menu);
+    EXPECT_EQ(screen->levelSet, nullptr) << "a game that has ended keeps no set";
     session->selectedLevelSetIndex = 0;
+    session->testingLevel = false;
 }
 
 TEST_F(GameplayScreenTest, GamepadWorksThePauseMenuAndThePlayer) {
@@ -665,7 +688,7 @@ TEST_F(GameplayScreenTest, ChosenLevelStartProgressAndBestScore) {
     const uint32_t setIndex = session->levelSetCount - 1;
     LevelSetModel* set = session->levelSets[setIndex].get();
     const auto startAt = [&](uint32_t index) {
-        session->activeLevelSet = set;
+        session->selectedLevelSetIndex = setIndex;
         session->activeLevelIndex = index;
         session->testingLevel = false;
         ScreenManager_transition(*manager, "start_game");
@@ -714,7 +737,7 @@ TEST_F(GameplayScreenTest, ChosenLevelStartProgressAndBestScore) {
     EXPECT_EQ(GameSession_levelSetProgress(*session, setIndex).bestScore, 300);
 
     // A level test never counts.
-    session->activeLevelSet = set;
+    session->testLevelSet = LevelSetModel_copy(*set);
     session->activeLevelIndex = 0;
     session->testingLevel = true;
     ScreenManager_setScreen(*manager, &editor);

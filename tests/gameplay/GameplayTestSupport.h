@@ -21,6 +21,7 @@
 #include "framework/ScreenManager.h"
 #include "gameplay/GameplayScreen.h"
 #include "gameplay/GameplayView.h"
+#include "model/PhysicsTestSupport.h"
 #include "platform/KeyCodes.h"
 #include "platform/ScreenEvents.h"
 #include "platform/ShellInternal.h"
@@ -51,24 +52,12 @@ inline std::unique_ptr<LevelModel> makeLevel(float waterLevel = -100.0f, float w
     std::unique_ptr<LevelModel> level = LevelModel_create();
     level->playerStartX = startX;
     level->playerStartY = startY;
-    level->waterLevel = waterLevel;
+    LevelModel_setWaterLevel(*level, waterLevel);
     level->waterSpeed = waterSpeed;
-    level->waterTileRow = static_cast<int32_t>(waterLevel / 16.0f);
     return level;
 }
 
-inline Block& place(LevelModel& level, int32_t column, int32_t row, int32_t type) {
-    Block& block = level.blocks[column + LEVEL_WIDTH * row];
-    block = Block();
-    block.type = type;
-    block.tileX = column;
-    block.tileY = row;
-    if (BlockType_isFreeMoving(type)) {
-        block.x = static_cast<float>(TILE_SIZE * column + TILE_SIZE / 2);
-        block.y = static_cast<float>(TILE_SIZE * row + TILE_SIZE / 2);
-    }
-    return block;
-}
+using physics_test::place;
 
 // A level whose player stands on a stone block just below the top edge, so one jump reaches the top.
 inline std::unique_ptr<LevelModel> makeTopLevel(float waterLevel, float waterSpeed) {
@@ -101,14 +90,13 @@ class GameplayFixture : public ::testing::Test {
             Shell_discardPendingEvents();
             windowReady = true;
         }
-        GameplayScreen_setTimeFunction(testClock);
     }
 
     void SetUp() override {
         ASSERT_TRUE(windowReady);
         session = GameSession_create();
         manager = ScreenManager_create();
-        screen = GameplayScreen_create(*session);
+        screen = GameplayScreen_create(*session, testClock);
         for (Screen* each : {static_cast<Screen*>(&menu), static_cast<Screen*>(screen.get()),
                              static_cast<Screen*>(&editor), static_cast<Screen*>(&settings)}) {
             ScreenManager_addScreen(*manager, each);
@@ -140,9 +128,15 @@ class GameplayFixture : public ::testing::Test {
         LevelSetModel_addLevelAtIndex(*levelSet, std::move(level), levelSet->levelCount);
     }
 
-    // Starts the set from the main menu, or as the editor's test play.
+    // Starts a copy of the set from the main menu, in the place of the first built-in set, or as the
+    // editor's test copy.
     void start(bool testing = false, uint32_t levelIndex = 0) {
-        session->activeLevelSet = levelSet.get();
+        if (testing) {
+            session->testLevelSet = LevelSetModel_copy(*levelSet);
+        } else {
+            session->levelSets[0] = LevelSetModel_copy(*levelSet);
+            session->selectedLevelSetIndex = 0;
+        }
         session->activeLevelIndex = levelIndex;
         session->testingLevel = testing;
         if (testing) {
@@ -174,12 +168,15 @@ class GameplayFixture : public ::testing::Test {
         return EventDispatcher_dispatchEvent(manager->eventDispatcher, Atom_fromString(event), data);
     }
 
-    // One frame after the given time: the run loop performs the steps that are due, then it draws.
+    // One frame after the given time, as the game frame sends it: the run loop performs the steps that
+    // are due, then it draws.
     void frame(double seconds = GAMEPLAY_STEP_INTERVAL) {
         clockNow += seconds;
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         glViewport(0, 0, 640, 480);
-        dispatch("draw");
+        DrawEventData data;
+        data.frameTime = clockNow;
+        dispatch("draw", &data);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
 

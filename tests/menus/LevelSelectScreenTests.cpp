@@ -91,7 +91,7 @@ TEST_F(LevelSelectTest, ReachableLevelsAndTheFirstHighlight) {
             click(rect.left + 10.0f, rect.top + 10.0f);
             EXPECT_EQ(where(), reachable ? "start_game" : "") << "level " << level + 1;
             if (reachable) {
-                EXPECT_EQ(session->activeLevelSet, session->levelSets[0].get());
+                EXPECT_EQ(GameSession_activeLevelSet(*session), session->levelSets[0].get());
                 EXPECT_EQ(session->activeLevelIndex, level);
                 ScreenManager_setScreen(*manager, screen.get());
             } else {

@@ -5,6 +5,12 @@
 #include "platform/KeyCodes.h"
 #include "session/GameSessionProgress.h"
 
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
 namespace {
 
 class MainMenuTest : public MenuTest<MainMenuScreen> {
@@ -43,7 +49,7 @@ TEST_F(MainMenuTest, PlayStartsTheSelectedSetFromItsFirstLevel) {
     press(KEYCODE_RIGHT);
     press(KEYCODE_SPACE);
     EXPECT_EQ(where(), "start_game");
-    EXPECT_EQ(session->activeLevelSet, session->levelSets[2].get());
+    EXPECT_EQ(GameSession_activeLevelSet(*session), session->levelSets[2].get());
     EXPECT_EQ(session->activeLevelIndex, 0u);
     EXPECT_FALSE(session->testingLevel);
 }
@@ -58,7 +64,7 @@ TEST_F(MainMenuTest, PlayWithProgressChoosesTheLevel) {
     press(KEYCODE_RIGHT);
     press(KEYCODE_ENTER);
     EXPECT_EQ(where(), "choose_level");
-    EXPECT_EQ(session->activeLevelSet, session->levelSets[1].get());
+    EXPECT_EQ(GameSession_activeLevelSet(*session), session->levelSets[1].get());
     EXPECT_EQ(session->activeLevelIndex, 0u);
 }
 
@@ -156,6 +162,39 @@ TEST_F(MainMenuTest, DrawsTheItemsAndTheLevelSetLineInTheHighlightColour) {
     ASSERT_NE(line, nullptr) << "the set's name alone away from PLAY";
     EXPECT_TRUE(sameColour(*line, MENU_COLOUR_TEXT));
     EXPECT_TRUE(sameColour(*drawnText("SETTINGS"), MENU_COLOUR_HIGHLIGHT));
+}
+
+// The window's 640 by 480 pixels after the menu's frame at that time.
+std::vector<uint8_t> menuPixels(MainMenuScreen& menu, double frameTime) {
+    glViewport(0, 0, 640, 480);
+    menu.draw(frameTime);
+    std::vector<uint8_t> pixels(640 * 480 * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+TEST_F(MainMenuTest, TheBackgroundFadedOnceDrawsThePixelsThatFadingItInEveryFrameGives) {
+    ASSERT_NE(screen->backgroundTexture, nullptr);
+    menuPixels(*screen, 0.0);
+    ASSERT_NE(screen->fadedBackgroundID, 0u) << "the faded copy is made on the first frame";
+    const GLuint faded = screen->fadedBackgroundID;
+    // Times that put the quad's corner on whole pixels, between them, and at the circle's ends.
+    for (double time : {0.0, 3.7, 1000.0, 12.566370614359172, 25.1327412287}) {
+        const std::vector<uint8_t> copied = menuPixels(*screen, time);
+        screen->fadedBackgroundID = 0; // tried already: the frame fades the background itself
+        const std::vector<uint8_t> fadedEachFrame = menuPixels(*screen, time);
+        screen->fadedBackgroundID = faded;
+        size_t different = 0;
+        std::set<uint32_t> colours;
+        for (size_t i = 0; i < copied.size(); i += 4) {
+            different += std::equal(&copied[i], &copied[i + 3], &fadedEachFrame[i]) ? 0 : 1;
+            colours.insert(copied[i] | copied[i + 1] << 8 | copied[i + 2] << 16);
+        }
+        EXPECT_EQ(different, 0u) << "time " << time;
+        EXPECT_GT(colours.size(), 20u) << "time " << time << ": the picture, not a flat fill";
+    }
 }
 
 TEST_F(MainMenuTest, GamepadEventsGoToTheControllerWithTheDevicesIDs) {

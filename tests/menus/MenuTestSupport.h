@@ -94,7 +94,7 @@ template <typename ScreenType> class MenuTest : public ::testing::Test {
 
     void resetSession() {
         session->selectedLevelSetIndex = 0;
-        session->activeLevelSet = nullptr;
+        session->testLevelSet.reset();
         session->activeLevelIndex = 0;
         session->testingLevel = false;
         session->settingsFromGame = false;

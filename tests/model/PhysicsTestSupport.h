@@ -23,9 +23,8 @@ inline std::unique_ptr<LevelModel> makeLevel(int32_t startX = 16, int32_t startY
 }
 
 inline void setWater(LevelModel& level, float waterLevel, float waterSpeed = 0.0f) {
-    level.waterLevel = waterLevel;
+    LevelModel_setWaterLevel(level, waterLevel);
     level.waterSpeed = waterSpeed;
-    level.waterTileRow = static_cast<int32_t>(waterLevel * 0.0625f);
 }
 
 // Places a fresh block of a kind in a slot; free-moving kinds start at the slot's centre.

@@ -353,36 +353,82 @@ TEST_F(SessionTest, ReplacingWritesTheImportedFile) {
     EXPECT_EQ(reread->levelCount, 2u);
 }
 
-// A set that is being played (or was, after a test) and then deleted must not stay the session's active
-// set; under AddressSanitizer a read through the old pointer fails this test.
-TEST_F(SessionTest, DeletingTheActiveSetRepointsPlay) {
-    auto session = createSession();
-    for (const char* name : {"A", "B"}) {
-        auto set = setNamed(name);
-        GameSession_addLevelSet(*session, set);
+// Play looks its set up when a game starts. Whatever happened to the sets since the last game (the set
+// deleted, replaced by a save, renamed, an editor's test copy handed over and dropped), the lookup names
+// a set the session holds now; under AddressSanitizer a read of a set that has gone fails this test.
+TEST_F(SessionTest, PlayAlwaysNamesASetTheSessionHolds) {
+    struct Case {
+        const char* what;
+        void (*change)(GameSession& session);
+        const char* expectedName;
+        uint32_t expectedLevelCount;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](GameSession&) {}, "B", 1},
+        {"the played set deleted: the one before it",
+         [](GameSession& session) { GameSession_deleteLevelSet(session, 5); }, "A", 1},
+        {"the set before it deleted: still the played one",
+         [](GameSession& session) { GameSession_deleteLevelSet(session, 4); }, "B", 1},
+        {"the played set replaced by a save",
+         [](GameSession& session) {
+             auto saved = setNamed("B");
+             LevelSetModel_addLevelAtIndex(*saved, LevelModel_create(), 1);
+             LevelSetModel_addLevelAtIndex(*saved, LevelModel_create(), 2);
+             ASSERT_TRUE(GameSession_replaceLevelSetAtIndex(session, 5, std::move(saved)));
+         },
+         "B", 3},
+        {"the played set renamed",
+         [](GameSession& session) {
+             session.levelSets[5]->name = "Renamed";
+             GameSession_levelSetNameUpdated(session, 5);
+         },
+         "Renamed", 1},
+        {"an editor's test copy handed over",
+         [](GameSession& session) {
+             session.testLevelSet = LevelSetModel_copy(*session.levelSets[5]);
+             session.testLevelSet->name = "Test copy";
+             session.testingLevel = true;
+         },
+         "Test copy", 1},
+        {"the test over and its copy dropped, then the played set deleted",
+         [](GameSession& session) {
+             session.testLevelSet = LevelSetModel_copy(*session.levelSets[5]);
+             session.testLevelSet.reset(); // as the editor does when the test has ended
+             GameSession_deleteLevelSet(session, 5);
+         },
+         "A", 1},
+        {"a test without a copy plays the selected set",
+         [](GameSession& session) { session.testingLevel = true; }, "B", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto session = createSession();
+        while (session->levelSetCount > GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT) {
+            GameSession_deleteLevelSet(*session, GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT);
+        }
+        for (const char* name : {"A", "B"}) {
+            auto set = setNamed(name);
+            ASSERT_TRUE(GameSession_addLevelSet(*session, set));
+        }
+        session->selectedLevelSetIndex = 5;
+        ASSERT_EQ(GameSession_activeLevelSet(*session), session->levelSets[5].get());
+        c.change(*session);
+        const LevelSetModel* active = GameSession_activeLevelSet(*session);
+        ASSERT_NE(active, nullptr);
+        const bool held = std::any_of(session->levelSets.begin(), session->levelSets.end(),
+                                      [&](const auto& set) { return set.get() == active; }) ||
+                          active == session->testLevelSet.get();
+        EXPECT_TRUE(held);
+        EXPECT_EQ(active->name, c.expectedName);
+        EXPECT_EQ(active->levelCount, c.expectedLevelCount);
     }
-    session->selectedLevelSetIndex = 5;
-    session->activeLevelSet = session->levelSets[5].get();
-    session->activeLevelIndex = 0;
-    GameSession_deleteLevelSet(*session, 5);
-    ASSERT_NE(session->activeLevelSet, nullptr);
-    EXPECT_EQ(session->activeLevelSet, session->levelSets[session->selectedLevelSetIndex].get());
-    EXPECT_EQ(session->activeLevelSet->name, "A");
-    EXPECT_EQ(session->activeLevelSet->levelCount, 1u);
-
-    // Deleting another set leaves play alone.
-    auto other = setNamed("C");
-    GameSession_addLevelSet(*session, other);
-    LevelSetModel* playing = session->activeLevelSet;
-    GameSession_deleteLevelSet(*session, 5);
-    EXPECT_EQ(session->activeLevelSet, playing);
 }
 
 TEST_F(SessionTest, AFailedReplacementKeepsTheSavedSet) {
     auto session = createSession();
     auto set = setNamed("Mine");
     GameSession_addLevelSet(*session, set);
-    session->activeLevelSet = session->levelSets[4].get();
+    session->selectedLevelSetIndex = 4;
     // A folder where the file should be: the write cannot succeed, whoever runs the test.
     const std::string path = supportPath() + "/Mine.lvl";
     ASSERT_EQ(unlink(path.c_str()), 0);
@@ -391,7 +437,7 @@ TEST_F(SessionTest, AFailedReplacementKeepsTheSavedSet) {
     LevelSetModel_addLevelAtIndex(*replacement, LevelModel_create(), 1);
     EXPECT_FALSE(GameSession_replaceLevelSetAtIndex(*session, 4, std::move(replacement)));
     EXPECT_EQ(session->levelSets[4]->levelCount, 1u);
-    EXPECT_EQ(session->activeLevelSet, session->levelSets[4].get());
+    EXPECT_EQ(GameSession_activeLevelSet(*session)->levelCount, 1u);
     rmdir(path.c_str());
 }
 

@@ -501,31 +501,31 @@ struct Search {
     }
 };
 
-void solveSearch(const LevelModel& level, const SolverOptions& options, SolverResult& result,
-                 const std::atomic<bool>* cancel, JobCounters* counters) {
-    const auto start = std::chrono::steady_clock::now();
-    result = SolverResult();
-    // The search's sounds go nowhere.
-    const SoundSinkScope silence{SoundSink{}};
-    Search search(level, options);
+// One pass of the search with the open list bounded by passOptions.maxOpenNodes. Answers true when the
+// search is over (solved, exhausted, out of budget or cancelled; result tells which), false when the
+// bounded open list ran empty after dropping states, so that a wider pass may find more.
+bool searchPass(const LevelModel& level, const SolverOptions& options, const SolverOptions& passOptions,
+                SolverResult& result, const std::atomic<bool>* cancel, JobCounters* counters,
+                std::chrono::steady_clock::time_point start) {
+    Search search(level, passOptions);
     SolverProgress& progress = result.progress;
-    progress.bestY = search.runner->player->y;
+    progress.bestY = std::min(progress.bestY, search.runner->player->y);
     auto finish = [&](SolverStatus status) {
         result.status = status;
         progress.seconds = secondsSince(start);
+        return true;
     };
     search.nodes.push_back(Node{-1, 0, 0});
     const PlayerModel& player = *search.runner->player;
     if (search.route[player.tileX + LEVEL_WIDTH * player.tileY] == ROUTE_UNREACHABLE) {
-        finish(SOLVER_STATUS_EXHAUSTED); // walled off from the top: nothing to try
-        return;
+        return finish(SOLVER_STATUS_EXHAUSTED); // walled off from the top: nothing to try
     }
     {
         const uint32_t root = search.pool.take();
         search.pool.save(root, *search.runner, 0);
         search.open.push(OpenEntry{0.0, search.order++, 0, root});
     }
-    uint64_t nextCheck = 0;
+    uint64_t nextCheck = progress.states;
     while (!search.open.empty()) {
         if (progress.states >= nextCheck) {
             nextCheck = progress.states + 256;
@@ -535,14 +535,12 @@ void solveSearch(const LevelModel& level, const SolverOptions& options, SolverRe
                 counters->bestY.store(progress.bestY, std::memory_order_relaxed);
             }
             if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
-                finish(SOLVER_STATUS_CANCELLED);
-                return;
+                return finish(SOLVER_STATUS_CANCELLED);
             }
             const uint64_t limit =
                 counters != nullptr ? std::min(options.maxStates, counters->limit.load()) : options.maxStates;
             if (progress.states >= limit || secondsSince(start) > options.seconds) {
-                finish(SOLVER_STATUS_BUDGET);
-                return;
+                return finish(SOLVER_STATUS_BUDGET);
             }
         }
         const OpenEntry entry = search.open.top();
@@ -573,8 +571,7 @@ void solveSearch(const LevelModel& level, const SolverOptions& options, SolverRe
                     result.replay = replay;
                     result.steps = check.steps;
                     progress.bestY = 0.0f;
-                    finish(SOLVER_STATUS_SOLVED);
-                    return;
+                    return finish(SOLVER_STATUS_SOLVED);
                 }
                 continue;
             }
@@ -586,7 +583,33 @@ void solveSearch(const LevelModel& level, const SolverOptions& options, SolverRe
         search.pool.release(entry.state);
         search.trim();
     }
-    finish(search.dropped ? SOLVER_STATUS_BUDGET : SOLVER_STATUS_EXHAUSTED);
+    if (!search.dropped) {
+        return finish(SOLVER_STATUS_EXHAUSTED);
+    }
+    return false;
+}
+
+// The search, widening: with firstOpenNodes set, a first pass keeps only that many open states (a narrow
+// beam that goes straight up where it can); each pass that runs dry doubles the bound, up to
+// maxOpenNodes. The states of every pass count against the one budget.
+void solveSearch(const LevelModel& level, const SolverOptions& options, SolverResult& result,
+                 const std::atomic<bool>* cancel, JobCounters* counters) {
+    const auto start = std::chrono::steady_clock::now();
+    result = SolverResult();
+    // The search's sounds go nowhere.
+    const SoundSinkScope silence{SoundSink{}};
+    SolverOptions passOptions = options;
+    if (options.firstOpenNodes > 0 && options.firstOpenNodes < options.maxOpenNodes) {
+        passOptions.maxOpenNodes = options.firstOpenNodes;
+    }
+    while (!searchPass(level, options, passOptions, result, cancel, counters, start)) {
+        if (passOptions.maxOpenNodes >= options.maxOpenNodes) {
+            result.status = SOLVER_STATUS_BUDGET; // states were dropped: running dry proves nothing
+            result.progress.seconds = secondsSince(start);
+            return;
+        }
+        passOptions.maxOpenNodes = std::min(2 * passOptions.maxOpenNodes, options.maxOpenNodes);
+    }
 }
 
 } // namespace
@@ -595,6 +618,8 @@ void LevelSolver_solve(const LevelModel& level, const SolverOptions& options, So
                        const std::atomic<bool>* cancel) {
     solveSearch(level, options, result, cancel, nullptr);
 }
+
+constexpr size_t SOLVER_FIRST_OPEN_NODES = 2048;
 
 SolverOptions LevelSolver_jobOptions(int32_t job, uint64_t maxStates, double seconds) {
     SolverOptions options;
@@ -622,6 +647,9 @@ SolverOptions LevelSolver_jobOptions(int32_t job, uint64_t maxStates, double sec
     options.tickWeight = chosen.tickWeight;
     options.noveltyWeight = chosen.noveltyWeight;
     options.routeWeight = chosen.routeWeight;
+    // Every job widens: on a sample of 20 intermediate and advanced levels at a million states a job, a
+    // first pass of 2048 open states solved 5 instead of 4 (first job) and 7 instead of 5 (second job).
+    options.firstOpenNodes = SOLVER_FIRST_OPEN_NODES;
     return options;
 }
 

@@ -28,6 +28,9 @@ struct SolverOptions {
     // never change are walls; everything else is open).
     double routeWeight = 0.0;
     size_t maxOpenNodes = 200000; // memory bound: beyond it the worst half of the open list is dropped
+    // Iterative widening: when set, the first pass keeps at most this many open states, and each pass that
+    // runs dry doubles it up to maxOpenNodes. 0: one pass at maxOpenNodes.
+    size_t firstOpenNodes = 0;
 };
 
 // What a running search reports, and what a finished one answers.

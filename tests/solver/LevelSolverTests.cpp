@@ -227,6 +227,45 @@ TEST(LevelSolver, TwoRunsGiveTheSameReplay) {
     }
 }
 
+// Iterative widening: a narrow first pass that runs dry hands over to wider ones, all on one budget; a
+// level without a way up is still proven so by the last, full-width pass.
+TEST(LevelSolver, WideningPassesShareOneBudgetAndStillProveNoSolution) {
+    SolverOptions narrow = LevelSolver_jobOptions(0, 2000000, 600.0);
+    narrow.firstOpenNodes = 8;
+    SolverOptions single = narrow;
+    single.firstOpenNodes = 0;
+
+    const std::unique_ptr<LevelModel> level = keyAndLock();
+    SolverResult solved;
+    LevelSolver_solve(*level, narrow, solved);
+    ASSERT_TRUE(solved.solved);
+    const std::unique_ptr<ReplayRunner> runner = ReplayRunner_create(*level, solved.replay);
+    EXPECT_EQ(ReplayRunner_run(*runner, REPLAY_DEFAULT_MAX_STEPS, nullptr, nullptr).outcome,
+              REPLAY_OUTCOME_TOP);
+
+    std::vector<std::string> rows(LEVEL_HEIGHT, "");
+    rows[24] = std::string(LEVEL_WIDTH, '#');
+    rows[24][6] = '.';
+    rows[20] = "......#";
+    rows[28] = "..@";
+    const std::unique_ptr<LevelModel> gap = compile("water -100 0.05", rows);
+    SolverResult widened;
+    LevelSolver_solve(*gap, narrow, widened);
+    SolverResult once;
+    LevelSolver_solve(*gap, single, once);
+    EXPECT_EQ(once.status, SOLVER_STATUS_EXHAUSTED);
+    EXPECT_EQ(widened.status, SOLVER_STATUS_EXHAUSTED);
+    // The narrow passes that ran dry came first, and their states count.
+    EXPECT_GT(widened.progress.states, once.progress.states);
+
+    // The budget holds across passes.
+    narrow.maxStates = 500;
+    SolverResult cut;
+    LevelSolver_solve(*gap, narrow, cut);
+    EXPECT_EQ(cut.status, SOLVER_STATUS_BUDGET);
+    EXPECT_LT(cut.progress.states, 500u + 256u + 9u);
+}
+
 TEST(LevelSolver, StopsAtItsStatesBudget) {
     const std::unique_ptr<LevelModel> level = keyAndLock();
     SolverOptions options = LevelSolver_jobOptions(0, 500, 600.0);

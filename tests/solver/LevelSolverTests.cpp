@@ -103,6 +103,16 @@ std::unique_ptr<LevelModel> walledOff() {
     return compile("water -100 0.05", rows);
 }
 
+// A stone ceiling with a one-tile gap, and a stone right above the gap: a few states, none of them on top.
+std::unique_ptr<LevelModel> blockedGap() {
+    std::vector<std::string> rows(LEVEL_HEIGHT, "");
+    rows[24] = std::string(LEVEL_WIDTH, '#');
+    rows[24][6] = '.';
+    rows[20] = "......#";
+    rows[28] = "..@";
+    return compile("water -100 0.05", rows);
+}
+
 SolverResult solveTwoJobs(const LevelModel& level, uint64_t statesPerJob) {
     const std::vector<SolverOptions> jobs = {LevelSolver_jobOptions(0, statesPerJob, 600.0),
                                              LevelSolver_jobOptions(1, statesPerJob, 600.0)};
@@ -162,12 +172,7 @@ TEST(LevelSolver, AnswersNoSolutionWhenTheTopIsWalledOff) {
 
     // With a gap in the ceiling too narrow to climb through (a stone above the ladder), the search has
     // to try what it can reach: still no solution, well within the budget.
-    std::vector<std::string> rows(LEVEL_HEIGHT, "");
-    rows[24] = std::string(LEVEL_WIDTH, '#');
-    rows[24][6] = '.';
-    rows[20] = "......#";
-    rows[28] = "..@";
-    const std::unique_ptr<LevelModel> gap = compile("water -100 0.05", rows);
+    const std::unique_ptr<LevelModel> gap = blockedGap();
     const SolverResult tried = solveTwoJobs(*gap, 2000000);
     EXPECT_FALSE(tried.solved);
     EXPECT_EQ(tried.status, SOLVER_STATUS_EXHAUSTED);
@@ -243,12 +248,7 @@ TEST(LevelSolver, WideningPassesShareOneBudgetAndStillProveNoSolution) {
     EXPECT_EQ(ReplayRunner_run(*runner, REPLAY_DEFAULT_MAX_STEPS, nullptr, nullptr).outcome,
               REPLAY_OUTCOME_TOP);
 
-    std::vector<std::string> rows(LEVEL_HEIGHT, "");
-    rows[24] = std::string(LEVEL_WIDTH, '#');
-    rows[24][6] = '.';
-    rows[20] = "......#";
-    rows[28] = "..@";
-    const std::unique_ptr<LevelModel> gap = compile("water -100 0.05", rows);
+    const std::unique_ptr<LevelModel> gap = blockedGap();
     SolverResult widened;
     LevelSolver_solve(*gap, narrow, widened);
     SolverResult once;

@@ -329,6 +329,48 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Jobs taking turns on fewer threads than there are jobs, widening together: in round r every job runs
+// until it has made SOLVER_TURN_FIRST_STATES << r states (or ends), at most `threads` of them at once, and
+// none starts round r + 1 before every job still going has finished round r. Each job's search is the
+// same whatever the turns, so the answer is too.
+constexpr uint64_t SOLVER_TURN_FIRST_STATES = 65536;
+
+struct Turns {
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t threads = 1;
+    size_t running = 0; // jobs holding a thread
+    size_t going = 0;   // jobs not yet ended
+    size_t arrived = 0; // jobs that finished the current round
+    uint32_t round = 0;
+    const std::atomic<bool>* stop = nullptr;
+};
+
+uint64_t Turns_roundLimit(uint32_t round) {
+    return round < 40 ? SOLVER_TURN_FIRST_STATES << round : UINT64_MAX;
+}
+
+// Waits for a free thread. The caller holds the lock.
+void Turns_take(Turns& turns, std::unique_lock<std::mutex>& lock) {
+    turns.changed.wait(lock, [&] { return turns.running < turns.threads || turns.stop->load(); });
+    turns.running++;
+}
+
+// A job leaves the current round: by finishing it, or for good. The last to leave opens the next.
+void Turns_arrive(Turns& turns, bool ended) {
+    turns.running--;
+    if (ended) {
+        turns.going--;
+    } else {
+        turns.arrived++;
+    }
+    if (turns.going > 0 && turns.arrived == turns.going) {
+        turns.arrived = 0;
+        turns.round++;
+    }
+    turns.changed.notify_all();
+}
+
 // Counters a job publishes for the thread that watches it.
 struct JobCounters {
     std::atomic<uint64_t> states{0};
@@ -336,7 +378,21 @@ struct JobCounters {
     std::atomic<float> bestY{480.0f};
     // The job ends once it has this many states: another job solved the level within as many.
     std::atomic<uint64_t> limit{UINT64_MAX};
+    // When jobs take turns: the turns, and the states at which this job's round ends (its own thread's).
+    Turns* turns = nullptr;
+    uint64_t roundLimit = UINT64_MAX;
 };
+
+// The job's round is over: hands its thread on and waits for its next round and a thread.
+void Turns_next(JobCounters& counters) {
+    Turns& turns = *counters.turns;
+    std::unique_lock<std::mutex> lock(turns.mutex);
+    const uint32_t round = turns.round;
+    Turns_arrive(turns, false);
+    turns.changed.wait(lock, [&] { return turns.round != round || turns.stop->load(); });
+    Turns_take(turns, lock);
+    counters.roundLimit = Turns_roundLimit(turns.round);
+}
 
 struct Search {
     const LevelModel& base;
@@ -542,6 +598,10 @@ bool searchPass(const LevelModel& level, const SolverOptions& options, const Sol
             if (progress.states >= limit || secondsSince(start) > options.seconds) {
                 return finish(SOLVER_STATUS_BUDGET);
             }
+            if (counters != nullptr && counters->turns != nullptr &&
+                progress.states >= counters->roundLimit) {
+                Turns_next(*counters);
+            }
         }
         const OpenEntry entry = search.open.top();
         search.open.pop();
@@ -655,7 +715,8 @@ SolverOptions LevelSolver_jobOptions(int32_t job, uint64_t maxStates, double sec
 
 void LevelSolver_solveJobs(const LevelModel& level, const std::vector<SolverOptions>& jobs,
                            SolverResult& result, const std::atomic<bool>* cancel,
-                           void (*onProgress)(const SolverProgress& progress, void* context), void* context) {
+                           void (*onProgress)(const SolverProgress& progress, void* context), void* context,
+                           int32_t threadCount) {
     const auto start = std::chrono::steady_clock::now();
     const size_t count = jobs.size();
     std::vector<SolverResult> results(count);
@@ -664,13 +725,30 @@ void LevelSolver_solveJobs(const LevelModel& level, const std::vector<SolverOpti
     std::mutex mutex;
     std::condition_variable changed;
     size_t running = count;
+    Turns turns;
+    turns.threads = threadCount > 0 ? static_cast<size_t>(threadCount) : count;
+    turns.going = count;
+    turns.stop = &stop;
+    const bool takingTurns = turns.threads < count;
+    for (JobCounters& job : counters) {
+        job.turns = takingTurns ? &turns : nullptr;
+        job.roundLimit = Turns_roundLimit(0);
+    }
     // The answer is the solution found within the fewest states, the lower job on a tie. A job that solves
     // the level after n states lets the others go on only up to n states, so any that could still do better
     // finds it, whichever thread runs faster.
     std::vector<std::thread> threads;
     for (size_t job = 0; job < count; job++) {
         threads.emplace_back([&, job] {
+            if (takingTurns) {
+                std::unique_lock<std::mutex> lock(turns.mutex);
+                Turns_take(turns, lock);
+            }
             solveSearch(level, jobs[job], results[job], &stop, &counters[job]);
+            if (takingTurns) {
+                std::lock_guard<std::mutex> lock(turns.mutex);
+                Turns_arrive(turns, true);
+            }
             std::lock_guard<std::mutex> lock(mutex);
             if (results[job].solved) {
                 const uint64_t states = results[job].progress.states;
@@ -689,8 +767,11 @@ void LevelSolver_solveJobs(const LevelModel& level, const std::vector<SolverOpti
         std::unique_lock<std::mutex> lock(mutex);
         while (running > 0) {
             changed.wait_for(lock, std::chrono::milliseconds(100));
-            if (cancel != nullptr && cancel->load()) {
+            if (cancel != nullptr && cancel->load() && !stop.load()) {
                 stop = true;
+                // Jobs waiting for their turn wake to see it.
+                std::lock_guard<std::mutex> turnsLock(turns.mutex);
+                turns.changed.notify_all();
             }
             if (onProgress != nullptr && running > 0) {
                 SolverProgress total;

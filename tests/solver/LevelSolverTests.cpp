@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -113,6 +114,18 @@ std::unique_ptr<LevelModel> blockedGap() {
     return compile("water -100 0.05", rows);
 }
 
+// No way up past a ceiling whose one gap is blocked above, and floating blocks to push about below it:
+// more states than any budget of these tests.
+std::unique_ptr<LevelModel> endlessLevel() {
+    std::vector<std::string> rows(LEVEL_HEIGHT, "");
+    rows[20] = "......#";
+    rows[24] = std::string(LEVEL_WIDTH, '#');
+    rows[24][6] = '.';
+    rows[27] = "....w..w..w..w..w..w..w..w";
+    rows[28] = "..@";
+    return compile("water -100 0.05", rows);
+}
+
 SolverResult solveTwoJobs(const LevelModel& level, uint64_t statesPerJob) {
     const std::vector<SolverOptions> jobs = {LevelSolver_jobOptions(0, statesPerJob, 600.0),
                                              LevelSolver_jobOptions(1, statesPerJob, 600.0)};
@@ -183,13 +196,7 @@ TEST(LevelSolver, AnswersNoSolutionWhenTheTopIsWalledOff) {
 TEST(LevelSolver, CancellingStopsEveryJobSoon) {
     // A level with no way up past a ceiling (the gap in it is blocked above) and floating blocks to push
     // has too many states to try them all within the budget.
-    std::vector<std::string> rows(LEVEL_HEIGHT, "");
-    rows[20] = "......#";
-    rows[24] = std::string(LEVEL_WIDTH, '#');
-    rows[24][6] = '.';
-    rows[27] = "....w..w..w..w..w..w..w..w";
-    rows[28] = "..@";
-    const std::unique_ptr<LevelModel> level = compile("water -100 0.05", rows);
+    const std::unique_ptr<LevelModel> level = endlessLevel();
     ASSERT_TRUE(level);
     struct Watch {
         std::atomic<bool> cancel{false};
@@ -264,6 +271,47 @@ TEST(LevelSolver, WideningPassesShareOneBudgetAndStillProveNoSolution) {
     LevelSolver_solve(*gap, narrow, cut);
     EXPECT_EQ(cut.status, SOLVER_STATUS_BUDGET);
     EXPECT_LT(cut.progress.states, 500u + 256u + 9u);
+}
+
+// Four jobs taking turns on one thread, or on two, answer as four threads do: the same job, the same
+// replay, the same states; and a cancel reaches the jobs waiting for their turn.
+TEST(LevelSolver, JobsTakingTurnsGiveTheSameAnswerAsAThreadEach) {
+    std::vector<SolverOptions> jobs;
+    for (int32_t job = 0; job < 4; job++) {
+        jobs.push_back(LevelSolver_jobOptions(job, 400000, 600.0));
+    }
+    uint64_t most = 0;
+    for (auto make : {keyAndLock, trampolineChain, switchAndGate}) {
+        const std::unique_ptr<LevelModel> level = make();
+        SolverResult each;
+        LevelSolver_solveJobs(*level, jobs, each);
+        ASSERT_TRUE(each.solved);
+        most = std::max(most, each.progress.states);
+        for (const int32_t threads : {1, 2}) {
+            SolverResult turns;
+            LevelSolver_solveJobs(*level, jobs, turns, nullptr, nullptr, nullptr, threads);
+            ASSERT_TRUE(turns.solved) << threads;
+            EXPECT_EQ(turns.job, each.job) << threads;
+            EXPECT_EQ(turns.steps, each.steps) << threads;
+            EXPECT_EQ(LevelSolver_replayText(turns.replay, ""), LevelSolver_replayText(each.replay, ""))
+                << threads;
+        }
+    }
+    // Some level took every job past its first round (the others go on as far as the winner did).
+    EXPECT_GT(most, 4u * 65536u);
+
+    std::atomic<bool> cancel{false};
+    std::vector<SolverOptions> longJobs = jobs;
+    for (SolverOptions& options : longJobs) {
+        options.maxStates = 50000000;
+    }
+    SolverResult cancelled;
+    LevelSolver_solveJobs(
+        *endlessLevel(), longJobs, cancelled, &cancel,
+        [](const SolverProgress&, void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); },
+        &cancel, 1);
+    EXPECT_EQ(cancelled.status, SOLVER_STATUS_CANCELLED);
+    EXPECT_LT(cancelled.progress.states, 50000000u);
 }
 
 TEST(LevelSolver, StopsAtItsStatesBudget) {

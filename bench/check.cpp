@@ -51,12 +51,14 @@ void runEditorFrames(benchmark::State& state, bool checking) {
     }
     // A budget far beyond the benchmark's time, and a new check whenever one ends: a search runs
     // throughout.
-    SolverOptions options = LevelEditorCheck_options();
-    options.maxStates = 100000000;
-    options.seconds = 600.0;
+    std::vector<SolverOptions> jobs = LevelEditorCheck_jobs();
+    for (SolverOptions& options : jobs) {
+        options.maxStates = 100000000;
+        options.seconds = 600.0;
+    }
     auto keepChecking = [&] {
         if (checking && editor->check.state != LEVEL_EDITOR_CHECK_RUNNING) {
-            LevelEditorCheck_startWith(editor->check, *LevelEditorScreen_currentLevel(*editor), options,
+            LevelEditorCheck_startWith(editor->check, *LevelEditorScreen_currentLevel(*editor), jobs,
                                        Shell_getCurrentTime());
         }
     };

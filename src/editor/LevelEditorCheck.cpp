@@ -7,27 +7,27 @@ LevelEditorCheck::~LevelEditorCheck() {
     LevelEditorCheck_cancel(*this);
 }
 
-SolverOptions LevelEditorCheck_options() {
-    // One thread: the other core is the game's. The first job's settings solve the most levels alone.
-    return LevelSolver_jobOptions(0, LEVEL_EDITOR_CHECK_STATES, LEVEL_EDITOR_CHECK_SECONDS);
+std::vector<SolverOptions> LevelEditorCheck_jobs() {
+    return {LevelSolver_jobOptions(0, LEVEL_EDITOR_CHECK_STATES / 2, LEVEL_EDITOR_CHECK_SECONDS),
+            LevelSolver_jobOptions(1, LEVEL_EDITOR_CHECK_STATES / 2, LEVEL_EDITOR_CHECK_SECONDS)};
 }
 
 void LevelEditorCheck_start(LevelEditorCheck& check, const LevelModel& level, double now) {
-    LevelEditorCheck_startWith(check, level, LevelEditorCheck_options(), now);
+    LevelEditorCheck_startWith(check, level, LevelEditorCheck_jobs(), now);
 }
 
 void LevelEditorCheck_startWith(LevelEditorCheck& check, const LevelModel& level,
-                                const SolverOptions& options, double now) {
+                                const std::vector<SolverOptions>& jobs, double now) {
     LevelEditorCheck_cancel(check);
     check.level = LevelModel_copy(level);
-    check.options = options;
+    check.jobs = jobs;
     check.result = SolverResult();
     check.cancel = false;
     check.finished = false;
     check.state = LEVEL_EDITOR_CHECK_RUNNING;
     check.startTime = now;
     check.thread = std::thread([&check] {
-        LevelSolver_solve(*check.level, check.options, check.result, &check.cancel);
+        LevelSolver_solveJobs(*check.level, check.jobs, check.result, &check.cancel, nullptr, nullptr, 1);
         check.finished.store(true, std::memory_order_release);
     });
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 enum LevelEditorCheckState : int32_t {
     LEVEL_EDITOR_CHECK_NONE = 0, // never checked, or the answer no longer holds
@@ -34,13 +35,13 @@ struct LevelEditorCheck {
     Replay solution;
     int32_t solutionSteps = 0;
 
-    // Shared with the searching thread: it reads only `level` and `options`, writes only `result`, and sets
+    // Shared with the searching thread: it reads only `level` and `jobs`, writes only `result`, and sets
     // `finished` last.
     std::thread thread;
     std::atomic<bool> cancel{false};
     std::atomic<bool> finished{false};
     std::unique_ptr<LevelModel> level;
-    SolverOptions options;
+    std::vector<SolverOptions> jobs;
     SolverResult result;
 
     LevelEditorCheck() = default;
@@ -49,13 +50,14 @@ struct LevelEditorCheck {
     LevelEditorCheck& operator=(const LevelEditorCheck&) = delete;
 };
 
-// The search options of the editor's check.
-SolverOptions LevelEditorCheck_options();
+// The searches of the editor's check: the tool's two jobs, sharing the budget, which take turns on the
+// check's one thread (the other core is the game's).
+std::vector<SolverOptions> LevelEditorCheck_jobs();
 
 // Cancels a running check, then starts one on a copy of level.
 void LevelEditorCheck_start(LevelEditorCheck& check, const LevelModel& level, double now);
 void LevelEditorCheck_startWith(LevelEditorCheck& check, const LevelModel& level,
-                                const SolverOptions& options, double now);
+                                const std::vector<SolverOptions>& jobs, double now);
 // Stops a running check at once (the thread is joined) and forgets any answer: the state becomes NONE.
 void LevelEditorCheck_cancel(LevelEditorCheck& check);
 // Takes a finished search's answer. Answers true when the state changed.

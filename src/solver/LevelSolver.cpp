@@ -344,7 +344,21 @@ struct Turns {
     size_t arrived = 0; // jobs that finished the current round
     uint32_t round = 0;
     const std::atomic<bool>* stop = nullptr;
+    const std::atomic<bool>* cancel = nullptr; // the caller's, seen by waiting jobs at once
 };
+
+bool Turns_stopped(const Turns& turns) {
+    return turns.stop->load() || (turns.cancel != nullptr && turns.cancel->load());
+}
+
+// Waits until the condition holds or the jobs are stopped, looking again every few milliseconds: a cancel
+// comes from outside without a notification.
+template <typename Condition>
+void Turns_wait(Turns& turns, std::unique_lock<std::mutex>& lock, Condition condition) {
+    while (!condition() && !Turns_stopped(turns)) {
+        turns.changed.wait_for(lock, std::chrono::milliseconds(5));
+    }
+}
 
 uint64_t Turns_roundLimit(uint32_t round) {
     return round < 40 ? SOLVER_TURN_FIRST_STATES << round : UINT64_MAX;
@@ -352,7 +366,7 @@ uint64_t Turns_roundLimit(uint32_t round) {
 
 // Waits for a free thread. The caller holds the lock.
 void Turns_take(Turns& turns, std::unique_lock<std::mutex>& lock) {
-    turns.changed.wait(lock, [&] { return turns.running < turns.threads || turns.stop->load(); });
+    Turns_wait(turns, lock, [&] { return turns.running < turns.threads; });
     turns.running++;
 }
 
@@ -381,6 +395,8 @@ struct JobCounters {
     // When jobs take turns: the turns, and the states at which this job's round ends (its own thread's).
     Turns* turns = nullptr;
     uint64_t roundLimit = UINT64_MAX;
+    // The caller's cancel, looked at beside the jobs' own stop, so that it ends them at once.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // The job's round is over: hands its thread on and waits for its next round and a thread.
@@ -389,7 +405,7 @@ void Turns_next(JobCounters& counters) {
     std::unique_lock<std::mutex> lock(turns.mutex);
     const uint32_t round = turns.round;
     Turns_arrive(turns, false);
-    turns.changed.wait(lock, [&] { return turns.round != round || turns.stop->load(); });
+    Turns_wait(turns, lock, [&] { return turns.round != round; });
     Turns_take(turns, lock);
     counters.roundLimit = Turns_roundLimit(turns.round);
 }
@@ -590,7 +606,9 @@ bool searchPass(const LevelModel& level, const SolverOptions& options, const Sol
                 counters->expanded.store(progress.expanded, std::memory_order_relaxed);
                 counters->bestY.store(progress.bestY, std::memory_order_relaxed);
             }
-            if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+            if ((cancel != nullptr && cancel->load(std::memory_order_relaxed)) ||
+                (counters != nullptr && counters->cancel != nullptr &&
+                 counters->cancel->load(std::memory_order_relaxed))) {
                 return finish(SOLVER_STATUS_CANCELLED);
             }
             const uint64_t limit =
@@ -729,10 +747,12 @@ void LevelSolver_solveJobs(const LevelModel& level, const std::vector<SolverOpti
     turns.threads = threadCount > 0 ? static_cast<size_t>(threadCount) : count;
     turns.going = count;
     turns.stop = &stop;
+    turns.cancel = cancel;
     const bool takingTurns = turns.threads < count;
     for (JobCounters& job : counters) {
         job.turns = takingTurns ? &turns : nullptr;
         job.roundLimit = Turns_roundLimit(0);
+        job.cancel = cancel;
     }
     // The answer is the solution found within the fewest states, the lower job on a tie. A job that solves
     // the level after n states lets the others go on only up to n states, so any that could still do better
@@ -807,9 +827,10 @@ void LevelSolver_solveJobs(const LevelModel& level, const std::vector<SolverOpti
     if (!result.solved) {
         // One job that tried every state its moves reach is proof enough; otherwise the budget or a cancel
         // ended the search.
-        result.status = anyExhausted  ? SOLVER_STATUS_EXHAUSTED
-                        : stop.load() ? SOLVER_STATUS_CANCELLED
-                                      : SOLVER_STATUS_BUDGET;
+        const bool cancelled = stop.load() || (cancel != nullptr && cancel->load());
+        result.status = anyExhausted ? SOLVER_STATUS_EXHAUSTED
+                        : cancelled  ? SOLVER_STATUS_CANCELLED
+                                     : SOLVER_STATUS_BUDGET;
     }
     result.progress = total;
     result.progress.seconds = secondsSince(start);

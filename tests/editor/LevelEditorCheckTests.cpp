@@ -101,22 +101,24 @@ TEST(LevelEditorCheck, GoesFromCheckingToItsAnswerAndLeavesTheLevelAlone) {
 
 TEST(LevelEditorCheck, CancellingStopsTheSearchAtOnce) {
     const std::unique_ptr<LevelModel> endless = endlessLevel();
-    SolverOptions options = LevelEditorCheck_options();
+    std::vector<SolverOptions> jobs = LevelEditorCheck_jobs();
     // Without the cancel the search would end only at this budget, and answer so.
-    options.maxStates = 2000000;
-    options.seconds = 600.0;
+    for (SolverOptions& options : jobs) {
+        options.maxStates = 1000000;
+        options.seconds = 600.0;
+    }
     LevelEditorCheck check;
-    LevelEditorCheck_startWith(check, *endless, options, 0.0);
+    LevelEditorCheck_startWith(check, *endless, jobs, 0.0);
     EXPECT_EQ(check.state, LEVEL_EDITOR_CHECK_RUNNING);
     LevelEditorCheck_cancel(check);
     EXPECT_EQ(check.state, LEVEL_EDITOR_CHECK_NONE);
     EXPECT_FALSE(check.thread.joinable());
     EXPECT_EQ(check.result.status, SOLVER_STATUS_CANCELLED);
-    EXPECT_LT(check.result.progress.states, options.maxStates);
+    EXPECT_LT(check.result.progress.states, 2000000u);
     EXPECT_FALSE(LevelEditorCheck_poll(check));
 
     // A new check replaces a running one: the answer is the new level's.
-    LevelEditorCheck_startWith(check, *endless, options, 0.0);
+    LevelEditorCheck_startWith(check, *endless, jobs, 0.0);
     const std::unique_ptr<LevelModel> ladder = ladderLevel();
     LevelEditorCheck_start(check, *ladder, 10.0);
     LevelEditorCheck_wait(check);
@@ -125,7 +127,7 @@ TEST(LevelEditorCheck, CancellingStopsTheSearchAtOnce) {
 
     // Destroying a check that runs stops its thread too.
     auto running = std::make_unique<LevelEditorCheck>();
-    LevelEditorCheck_startWith(*running, *endless, options, 0.0);
+    LevelEditorCheck_startWith(*running, *endless, jobs, 0.0);
     running.reset();
 }
 

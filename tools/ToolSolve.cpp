@@ -92,31 +92,27 @@ int readSolveOption(int argc, char** argv, int& index, SolveSettings& settings, 
         settings.states = static_cast<uint64_t>(states);
         return 1;
     }
-    if (std::strcmp(argv[index], "--job") == 0 && hasValue) {
+    // The small counts: "--job" 0 to 3 (only that job), "--jobs" and "--threads" 1 to 4.
+    const struct {
+        const char* name;
+        long minimum;
+        long* value;
+    } counts[] = {
+        {"--job", 0, &settings.firstJob}, {"--jobs", 1, &settings.jobs}, {"--threads", 1, &settings.threads}};
+    for (const auto& count : counts) {
+        if (std::strcmp(argv[index], count.name) != 0 || !hasValue) {
+            continue;
+        }
         char* end = nullptr;
-        settings.firstJob = std::strtol(argv[++index], &end, 10);
-        if (*end != '\0' || settings.firstJob < 0 || settings.firstJob > 3) {
-            std::fprintf(stderr, "Error: --job needs 0 to 3\nUsage: floodspire-tool %s\n", usage);
+        *count.value = std::strtol(argv[++index], &end, 10);
+        const long maximum = count.minimum + 3;
+        if (*end != '\0' || *count.value < count.minimum || *count.value > maximum) {
+            std::fprintf(stderr, "Error: %s needs %ld to %ld\nUsage: floodspire-tool %s\n", count.name,
+                         count.minimum, maximum, usage);
             return -1;
         }
-        settings.jobs = 1;
-        return 1;
-    }
-    if (std::strcmp(argv[index], "--threads") == 0 && hasValue) {
-        char* end = nullptr;
-        settings.threads = std::strtol(argv[++index], &end, 10);
-        if (*end != '\0' || settings.threads < 1 || settings.threads > 4) {
-            std::fprintf(stderr, "Error: --threads needs 1 to 4\nUsage: floodspire-tool %s\n", usage);
-            return -1;
-        }
-        return 1;
-    }
-    if (std::strcmp(argv[index], "--jobs") == 0 && hasValue) {
-        char* end = nullptr;
-        settings.jobs = std::strtol(argv[++index], &end, 10);
-        if (*end != '\0' || settings.jobs < 1 || settings.jobs > 4) {
-            std::fprintf(stderr, "Error: --jobs needs 1 to 4\nUsage: floodspire-tool %s\n", usage);
-            return -1;
+        if (count.value == &settings.firstJob) {
+            settings.jobs = 1;
         }
         return 1;
     }

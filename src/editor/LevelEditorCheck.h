@@ -24,8 +24,8 @@ enum LevelEditorCheckState : int32_t {
 };
 
 constexpr double LEVEL_EDITOR_CHECK_SECONDS = 60.0;
-// What decides the answer: about half a minute of one search on a machine of 2026 with free-moving blocks
-// (some 200,000 states a second), so that the wall-clock limit ends a check only on a slow machine.
+// What decides the answer: about half a minute of the check's thread on a machine of 2026 with free-moving
+// blocks (some 200,000 states a second), so that the wall-clock limit ends a check only on a slow machine.
 constexpr uint64_t LEVEL_EDITOR_CHECK_STATES = 6000000;
 
 struct LevelEditorCheck {

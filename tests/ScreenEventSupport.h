@@ -70,9 +70,10 @@ struct ScreenEventDriver {
     // One "draw" of the current screen into whatever is bound, with what it added.
     Drawn recordDraw() {
         Drawn drawn;
-        StreamDraw_setRecorder(&drawn.texts, &drawn.sprites);
-        dispatch("draw", nullptr);
-        StreamDraw_setRecorder(nullptr, nullptr);
+        {
+            StreamDrawRecording recording(&drawn.texts, &drawn.sprites);
+            dispatch("draw", nullptr);
+        }
         return drawn;
     }
 
@@ -81,6 +82,5 @@ struct ScreenEventDriver {
         if (manager->currentScreen != nullptr) {
             manager->currentScreen->deactivate();
         }
-        StreamDraw_setRecorder(nullptr, nullptr);
     }
 };

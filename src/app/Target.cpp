@@ -55,6 +55,19 @@ bool dispatch(const char* eventName, void* eventData) {
     if (!screenManager) {
         return false;
     }
+    // The first frame is drawn with the first level set alone; anything else that may reach a level set
+    // (every event but the window's own and the mouse's moves) has them all.
+    if (gameSession && gameSession->levelSetsPending) {
+        static const char* const withoutLevelSets[] = {"draw", "resized", "backgrounded", "foregrounded",
+                                                       "mouse_moved"};
+        bool needsThem = true;
+        for (const char* name : withoutLevelSets) {
+            needsThem = needsThem && std::strcmp(eventName, name) != 0;
+        }
+        if (needsThem) {
+            GameSession_readRemainingLevelSets(*gameSession);
+        }
+    }
     return EventDispatcher_dispatchEvent(screenManager->eventDispatcher, Atom_fromString(eventName),
                                          eventData);
 }
@@ -109,13 +122,15 @@ void gamepadAxisMoved(GamepadDevice* device, unsigned int axisID, float value, f
 // Frames drawn and handed to the shell to present.
 unsigned int framesDrawn = 0;
 
-// The frame's 1/60 s timer: gamepads, and the audio manager: its start-up thread starts once the first
-// frame has been presented (timers fire at the start of a pass, after the last pass's swap), and its
-// work is taken over when it is done.
+// The frame's 1/60 s timer: gamepads, the level sets the first frame went without, and the audio
+// manager: the sets are read and its start-up thread starts once the first frame has been presented
+// (timers fire at the start of a pass, after the last pass's swap), and its work is taken over when it
+// is done.
 void frameTimer(unsigned int, void*) {
     Gamepad_detectDevices();
     Gamepad_processEvents();
     if (framesDrawn > 0) {
+        GameSession_readRemainingLevelSets(Target_getGameSession());
         AudioManager_releaseStartUp();
     }
     AudioManager_finishStartUp(false);
@@ -309,7 +324,10 @@ void Target_init(int, const char**) {
                 strerror(errno));
     }
 
-    GameSession& session = Target_getGameSession();
+    if (!gameSession) {
+        gameSession = GameSession_create(GAME_SESSION_READ_FIRST_SET);
+    }
+    GameSession& session = *gameSession;
     for (const auto& resource : preloadedResources) {
         session.resourceManager->referenceResource(resource.type, resource.name);
     }

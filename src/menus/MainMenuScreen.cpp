@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -64,9 +65,77 @@ void addTexturedQuad(StreamDrawPass& pass, const GLTexture* texture, float x0, f
     StreamDraw_addQuad(pass, x0, y0, x1, y1, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, alpha);
 }
 
+constexpr float TITLE_X = 64.0f;
+constexpr float TITLE_Y = 32.0f;
+constexpr uint32_t TITLE_WIDTH = 512;
+constexpr uint32_t TITLE_HEIGHT = 256;
+// Rows of the title joined into one band at most: fewer quads against fewer clear pixels blended.
+constexpr uint32_t TITLE_BAND_ROWS = 8;
+
+// The parts of the title that are not wholly clear, as bands of rows each as wide as its widest row,
+// read from the texture once. Blending a clear texel leaves the pixel as it was, so drawing the bands
+// alone, texel for texel, gives the picture of the whole quad. Answers false (draw the whole quad) for a
+// texture that is not drawn unscaled and nearest.
+bool findTitleBands(const GLTexture& title, std::vector<MainMenuTitleBand>& bands) {
+    bands.clear();
+    if (title.textureID == 0 || title.pixelWidth != TITLE_WIDTH || title.pixelHeight != TITLE_HEIGHT ||
+        title.minFilter != GL_NEAREST || title.magFilter != GL_NEAREST) {
+        return false;
+    }
+    std::vector<uint8_t> pixels(TITLE_WIDTH * TITLE_HEIGHT * 4);
+    glBindTexture(GL_TEXTURE_2D, title.textureID);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    for (uint32_t row = 0; row < TITLE_HEIGHT; row++) {
+        // Stored bottom row first: the screen's row counts from the top.
+        const uint8_t* texels = &pixels[(TITLE_HEIGHT - 1 - row) * TITLE_WIDTH * 4];
+        uint32_t first = TITLE_WIDTH;
+        uint32_t end = 0;
+        for (uint32_t column = 0; column < TITLE_WIDTH; column++) {
+            if (texels[column * 4 + 3] != 0) {
+                first = std::min(first, column);
+                end = column + 1;
+            }
+        }
+        if (end == 0) {
+            continue;
+        }
+        if (!bands.empty() && bands.back().rowEnd == row && row - bands.back().row < TITLE_BAND_ROWS) {
+            MainMenuTitleBand& band = bands.back();
+            band.column = std::min(band.column, first);
+            band.columnEnd = std::max(band.columnEnd, end);
+            band.rowEnd = row + 1;
+        } else {
+            bands.push_back({first, row, end, row + 1});
+        }
+    }
+    return true;
+}
+
+void addTitle(StreamDrawPass& pass, const MainMenuScreen& screen) {
+    if (screen.titleTexture == nullptr) {
+        return;
+    }
+    if (!screen.titleBandsFound) {
+        addTexturedQuad(pass, screen.titleTexture, TITLE_X, TITLE_Y, TITLE_X + TITLE_WIDTH,
+                        TITLE_Y + TITLE_HEIGHT, 1.0f);
+        return;
+    }
+    StreamDraw_setTexture(pass, screen.titleTexture->textureID);
+    for (const MainMenuTitleBand& band : screen.titleBands) {
+        const auto x = [](uint32_t column) { return static_cast<float>(column); };
+        // The top of the texture is t = 1.
+        StreamDraw_addQuad(pass, TITLE_X + x(band.column), TITLE_Y + x(band.row), TITLE_X + x(band.columnEnd),
+                           TITLE_Y + x(band.rowEnd), x(band.column) / TITLE_WIDTH,
+                           1.0f - x(band.row) / TITLE_HEIGHT, x(band.columnEnd) / TITLE_WIDTH,
+                           1.0f - x(band.rowEnd) / TITLE_HEIGHT, 1.0f, 1.0f, 1.0f, 1.0f);
+    }
+}
+
 void buildMenu(StreamDrawPass& pass, void* context) {
     MainMenuScreen& screen = *static_cast<MainMenuScreen*>(context);
-    addTexturedQuad(pass, screen.titleTexture, 64.0f, 32.0f, 576.0f, 288.0f, 1.0f);
+    addTitle(pass, screen);
     screen.buildText(pass);
 }
 
@@ -278,6 +347,10 @@ void MainMenuScreen::buildText(StreamDrawPass& pass) {
 }
 
 bool MainMenuScreen::draw(double frameTime) {
+    if (!titleBandsTried && titleTexture != nullptr) {
+        titleBandsTried = true;
+        titleBandsFound = findTitleBands(*titleTexture, titleBands);
+    }
     if (backgroundTexture != nullptr) {
         MenuScreen_beginDrawCovered();
         drawBackground(*this, frameTime);

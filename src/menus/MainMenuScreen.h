@@ -4,8 +4,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 struct GLTexture;
+
+// Rows row to rowEnd - 1, columns column to columnEnd - 1 of the title texture, counted from its top left.
+struct MainMenuTitleBand {
+    uint32_t column = 0;
+    uint32_t row = 0;
+    uint32_t columnEnd = 0;
+    uint32_t rowEnd = 0;
+};
 
 // The first screen and the hub of the game: play the level set chosen on the "< name >" line, open the
 // settings, the level set management and the about screen, or quit. The background drifts in a circle,
@@ -19,6 +28,11 @@ struct MainMenuScreen : MenuScreen {
     // background as it draws it).
     GLuint fadedBackgroundID = 0;
     bool fadedBackgroundTried = false;
+    // The title's parts that are not wholly clear, drawn instead of its whole quad once found (on the
+    // first frame; for good not where the texture is not drawn unscaled and nearest).
+    std::vector<MainMenuTitleBand> titleBands;
+    bool titleBandsTried = false;
+    bool titleBandsFound = false;
     bool backgrounded = false;
 
     explicit MainMenuScreen(GameSession* session);

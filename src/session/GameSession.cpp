@@ -99,8 +99,9 @@ void loadInputMap(GameSession& session) {
     }
 }
 
-void loadBuiltInLevelSets(GameSession& session) {
-    for (uint32_t i = 0; i < GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT; i++) {
+// Reads built-in sets first to end - 1 into their slots; the sets before them are in place.
+void loadBuiltInLevelSets(GameSession& session, uint32_t first, uint32_t end) {
+    for (uint32_t i = first; i < end; i++) {
         const BuiltInLevelSet& builtIn = BUILT_IN_LEVEL_SETS[i];
         session.levelSets[i] = LevelFileIO_createLevelSetFromFile(builtIn.fileName, builtIn.name);
         if (session.levelSets[i] == nullptr) {
@@ -110,7 +111,7 @@ void loadBuiltInLevelSets(GameSession& session) {
             LevelSetModel_addLevelAtIndex(*session.levelSets[i], LevelModel_create(), 0);
         }
     }
-    session.levelSetCount = GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT;
+    session.levelSetCount = end;
 }
 
 void loadImportedLevelSets(GameSession& session) {
@@ -190,7 +191,16 @@ GameSession::~GameSession() {
     }
 }
 
-std::unique_ptr<GameSession> GameSession_create() {
+void GameSession_readRemainingLevelSets(GameSession& session) {
+    if (!session.levelSetsPending) {
+        return;
+    }
+    session.levelSetsPending = false;
+    loadBuiltInLevelSets(session, session.levelSetCount, GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT);
+    loadImportedLevelSets(session);
+}
+
+std::unique_ptr<GameSession> GameSession_create(GameSessionLevelSets read) {
     auto session = std::make_unique<GameSession>();
     session->preferences = Preferences_create();
     Preferences& preferences = *session->preferences;
@@ -205,8 +215,13 @@ std::unique_ptr<GameSession> GameSession_create() {
     session->resourceManager = ResourceManager_create();
     GameSession_registerResourceTypes(*session->resourceManager);
 
-    loadBuiltInLevelSets(*session);
-    loadImportedLevelSets(*session);
+    if (read == GAME_SESSION_READ_FIRST_SET) {
+        loadBuiltInLevelSets(*session, 0, 1);
+        session->levelSetsPending = true;
+    } else {
+        loadBuiltInLevelSets(*session, 0, GAME_SESSION_BUILT_IN_LEVEL_SET_COUNT);
+        loadImportedLevelSets(*session);
+    }
 
     session->selectedLevelSetIndex = 0;
     session->activeLevelIndex = 0;

@@ -48,11 +48,19 @@ struct GameSession : VarnObject {
 
     // False when there is no home folder: the preferences are then neither read nor written.
     bool hasHomeFolder = true;
+    // Only the first built-in set has been read so far (GameSession_readRemainingLevelSets reads the rest).
+    bool levelSetsPending = false;
 
     ~GameSession() override;
 };
 
-std::unique_ptr<GameSession> GameSession_create();
+// Which level sets GameSession_create reads: all of them, or only the first built-in set (the one the
+// main menu shows first) so that the first frame need not wait for the others; levelSetCount is then 1
+// until GameSession_readRemainingLevelSets has read the others (with the messages of a full read).
+enum GameSessionLevelSets { GAME_SESSION_READ_ALL_SETS, GAME_SESSION_READ_FIRST_SET };
+std::unique_ptr<GameSession> GameSession_create(GameSessionLevelSets read = GAME_SESSION_READ_ALL_SETS);
+// Reads the sets a session created with GAME_SESSION_READ_FIRST_SET left; nothing when none are left.
+void GameSession_readRemainingLevelSets(GameSession& session);
 void GameSession_savePreferences(GameSession& session);
 void GameSession_saveControlBindings(GameSession& session);
 // Writes the set's file into the support folder under a path no listed set uses, then takes the set and

@@ -179,8 +179,13 @@ void StreamDraw_draw(GLuint vertexBufferID, GLuint indexBufferID,
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-void StreamDraw_setRecorder(std::vector<StreamDrawTextItem>* texts,
-                            std::vector<StreamDrawSpriteItem>* sprites) {
+StreamDrawRecording::StreamDrawRecording(std::vector<StreamDrawTextItem>* texts,
+                                         std::vector<StreamDrawSpriteItem>* sprites) {
     recordedTexts = texts;
     recordedSprites = sprites;
+}
+
+StreamDrawRecording::~StreamDrawRecording() {
+    recordedTexts = nullptr;
+    recordedSprites = nullptr;
 }

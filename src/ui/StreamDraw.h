@@ -76,6 +76,12 @@ void StreamDraw_addQuad(StreamDrawPass& pass, float x0, float y0, float x1, floa
 void StreamDraw_draw(GLuint vertexBufferID, GLuint indexBufferID,
                      void (*build)(StreamDrawPass& pass, void* context), void* context);
 
-// For tests: while set, every text and sprite item added during a counting pass is appended here.
-void StreamDraw_setRecorder(std::vector<StreamDrawTextItem>* texts,
-                            std::vector<StreamDrawSpriteItem>* sprites);
+// For tests: while a recording lives, every text and sprite item added during a counting pass is appended
+// to its lists (either may be null). It ends with its scope, so that no test can leave it running for the
+// next; recordings do not nest.
+struct StreamDrawRecording {
+    StreamDrawRecording(std::vector<StreamDrawTextItem>* texts, std::vector<StreamDrawSpriteItem>* sprites);
+    ~StreamDrawRecording();
+    StreamDrawRecording(const StreamDrawRecording&) = delete;
+    StreamDrawRecording& operator=(const StreamDrawRecording&) = delete;
+};

@@ -172,9 +172,10 @@ TEST_F(GameplayScreenTest, PauseMenuHasTwoItemsWhileDyingOrBetweenLevels) {
     EXPECT_EQ(screen->selectedPauseItem, 0);
     tap(KEYCODE_UP);
     EXPECT_EQ(screen->selectedPauseItem, 1);
-    StreamDraw_setRecorder(&texts, nullptr);
-    frame();
-    StreamDraw_setRecorder(nullptr, nullptr);
+    {
+        StreamDrawRecording recording(&texts, nullptr);
+        frame();
+    }
     ASSERT_EQ(texts.size() >= 5, true);
     const StreamDrawTextItem* retry = nullptr;
     const StreamDrawTextItem* settingsItem = nullptr;

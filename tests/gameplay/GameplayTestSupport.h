@@ -115,7 +115,6 @@ class GameplayFixture : public ::testing::Test {
     }
 
     void TearDown() override {
-        StreamDraw_setRecorder(nullptr, nullptr);
         if (manager) {
             ScreenManager_setScreen(*manager, &menu);
         }

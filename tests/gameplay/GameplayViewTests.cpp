@@ -36,9 +36,10 @@ class GameplayViewDrawTest : public GameplayFixture {
   protected:
     Recorded record(double seconds = 0.0) {
         Recorded recorded;
-        StreamDraw_setRecorder(&recorded.texts, &recorded.sprites);
-        frame(seconds);
-        StreamDraw_setRecorder(nullptr, nullptr);
+        {
+            StreamDrawRecording recording(&recorded.texts, &recorded.sprites);
+            frame(seconds);
+        }
         return recorded;
     }
 };

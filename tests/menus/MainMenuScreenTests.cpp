@@ -197,6 +197,37 @@ TEST_F(MainMenuTest, TheBackgroundFadedOnceDrawsThePixelsThatFadingItInEveryFram
     }
 }
 
+TEST_F(MainMenuTest, TheTitleDrawnInBandsGivesThePixelsOfItsWholeQuad) {
+    ASSERT_NE(screen->titleTexture, nullptr);
+    const std::vector<uint8_t> banded = menuPixels(*screen, 5.0);
+    ASSERT_TRUE(screen->titleBandsFound) << "found on the first frame";
+    size_t area = 0;
+    for (const MainMenuTitleBand& band : screen->titleBands) {
+        EXPECT_LT(band.column, band.columnEnd);
+        EXPECT_LT(band.row, band.rowEnd);
+        EXPECT_LE(band.rowEnd - band.row, 8u);
+        area += static_cast<size_t>(band.columnEnd - band.column) * (band.rowEnd - band.row);
+    }
+    EXPECT_GT(area, 0u);
+    EXPECT_LT(area, 512u * 256u * 3u / 4u) << "the clear parts are left out";
+    screen->titleBandsFound = false; // the whole quad
+    const std::vector<uint8_t> whole = menuPixels(*screen, 5.0);
+    screen->titleBandsFound = true;
+    size_t different = 0;
+    for (size_t i = 0; i < whole.size(); i += 4) {
+        different += std::equal(&whole[i], &whole[i + 3], &banded[i]) ? 0 : 1;
+    }
+    EXPECT_EQ(different, 0u);
+    // The band draw must not be the whole quad's picture by chance: without the title it differs.
+    GLTexture* title = screen->titleTexture;
+    screen->titleTexture = nullptr;
+    screen->titleBandsFound = false;
+    const std::vector<uint8_t> untitled = menuPixels(*screen, 5.0);
+    screen->titleTexture = title;
+    screen->titleBandsFound = true;
+    EXPECT_NE(untitled, banded);
+}
+
 TEST_F(MainMenuTest, GamepadEventsGoToTheControllerWithTheDevicesIDs) {
     GamepadDevice xbox;
     xbox.vendorID = XBOX_VENDOR;

@@ -90,8 +90,6 @@ template <typename ScreenType> class MenuTest : public ::testing::Test {
         ScreenManager_setScreen(*manager, screen.get());
     }
 
-    void TearDown() override { StreamDraw_setRecorder(nullptr, nullptr); }
-
     void resetSession() {
         session->selectedLevelSetIndex = 0;
         session->testLevelSet.reset();
@@ -175,9 +173,8 @@ template <typename ScreenType> class MenuTest : public ::testing::Test {
     const std::vector<StreamDrawTextItem>& draw() {
         texts.clear();
         sprites.clear();
-        StreamDraw_setRecorder(&texts, &sprites);
+        StreamDrawRecording recording(&texts, &sprites);
         dispatch("draw", nullptr);
-        StreamDraw_setRecorder(nullptr, nullptr);
         return texts;
     }
 

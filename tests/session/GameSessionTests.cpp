@@ -260,6 +260,54 @@ TEST_F(SessionTest, ImportedSetsReloadInOrderAndDropMissingOnes) {
     EXPECT_EQ(readPreferencesText().find("Two"), std::string::npos);
 }
 
+// The game reads the first set alone before its first frame, and the rest after it: the end is the
+// session, and the messages, of a full read.
+TEST_F(SessionTest, TheFirstSetAloneFirstAndTheRestLaterGiveTheSetsOfAFullRead) {
+    auto twoLevels = setNamed("any");
+    LevelSetModel_addLevelAtIndex(*twoLevels, LevelModel_create(), 1);
+    twoLevels->levels[1]->playerStartX = 3;
+    ASSERT_TRUE(LevelFileIO_writeLevelSetToFile(*twoLevels, "tutorial.lvl"));
+    ASSERT_TRUE(LevelFileIO_writeLevelSetToFile(*setNamed("any"), "easy.lvl"));
+    std::ofstream("advanced.lvl") << "not a level set"; // and no intermediate.lvl at all
+    {
+        auto session = createSession();
+        auto set = setNamed("One");
+        GameSession_addLevelSet(*session, set);
+    }
+    auto full = createSession();
+    ASSERT_EQ(full->levelSetCount, 5u);
+
+    testing::internal::CaptureStderr();
+    auto session = GameSession_create(GAME_SESSION_READ_FIRST_SET);
+    const std::string firstErrors = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(session->levelSetCount, 1u);
+    EXPECT_TRUE(session->levelSetsPending);
+    EXPECT_EQ(session->levelSets[1], nullptr);
+    EXPECT_EQ(firstErrors, "");
+
+    testing::internal::CaptureStderr();
+    GameSession_readRemainingLevelSets(*session);
+    const std::string laterErrors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(laterErrors, "Error: Couldn't load intermediate.lvl as a level file\n"
+                           "Error: Couldn't load advanced.lvl as a level file\n");
+    EXPECT_FALSE(session->levelSetsPending);
+    ASSERT_EQ(session->levelSetCount, full->levelSetCount);
+    for (uint32_t i = 0; i < full->levelSetCount; i++) {
+        SCOPED_TRACE(full->levelSets[i]->name);
+        const LevelSetModel& expected = *full->levelSets[i];
+        const LevelSetModel& read = *session->levelSets[i];
+        EXPECT_EQ(read.name, expected.name);
+        ASSERT_EQ(read.levelCount, expected.levelCount);
+        for (uint32_t level = 0; level < expected.levelCount; level++) {
+            EXPECT_TRUE(*read.levels[level] == *expected.levels[level]) << "level " << level;
+        }
+    }
+    EXPECT_EQ(session->levelSets[0]->levels[1]->playerStartX, 3);
+    EXPECT_EQ(associativeArrayGetCount(*session->importedLevelSets), 1u);
+    GameSession_readRemainingLevelSets(*session);
+    EXPECT_EQ(session->levelSetCount, 5u) << "nothing is read twice";
+}
+
 TEST_F(SessionTest, AtMostTwentyFourImportedSets) {
     {
         auto session = createSession();

@@ -4,6 +4,11 @@
 #include "app/Target.h"
 #include "platform/ShellInternal.h"
 
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
 // Opens the window and builds the frame on the first call; false when there is no X display.
 inline bool FrameBench_setUp() {
     static bool frameReady = false;
@@ -24,4 +29,22 @@ inline bool FrameBench_setUp() {
     Target_resized(1280, 960);
     frameReady = true;
     return true;
+}
+
+// The same, reading the resources from build/Resources, beside the folder of the benchmark program.
+inline bool FrameBench_setUpInResources() {
+    static bool inResources = false;
+    if (!inResources) {
+        char exe[PATH_MAX] = {};
+        if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) {
+            return false;
+        }
+        std::string resources(exe);
+        resources = resources.substr(0, resources.rfind('/')) + "/../Resources";
+        if (chdir(resources.c_str()) != 0) {
+            return false;
+        }
+        inResources = true;
+    }
+    return FrameBench_setUp();
 }

@@ -20,22 +20,8 @@
 
 namespace {
 
-// The frame reads its resources from build/Resources, beside the folder of this program.
 bool setUpFrame() {
-    static bool inResources = false;
-    if (!inResources) {
-        char exe[PATH_MAX] = {};
-        if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) {
-            return false;
-        }
-        std::string resources(exe);
-        resources = resources.substr(0, resources.rfind('/')) + "/../Resources";
-        if (chdir(resources.c_str()) != 0) {
-            return false;
-        }
-        inResources = true;
-    }
-    return FrameBench_setUp();
+    return FrameBench_setUpInResources();
 }
 
 // Every slot filled with slot-bound kinds that need no simulation of their own, a few sponges and

@@ -18,11 +18,11 @@
 
 namespace {
 
-const char* const solveUsage =
-    "solve SET.lvl INDEX [--out REPLAY] [--seconds N] [--states N] [--jobs N | --job K] [--quiet]";
+const char* const solveUsage = "solve SET.lvl INDEX [--out REPLAY] [--seconds N] [--states N] [--jobs N "
+                               "[--threads N] | --job K] [--quiet]";
 const char* const scriptUsage = "script SET.lvl INDEX SCRIPT [--out REPLAY]";
-const char* const levelsSolveUsage =
-    "levels solve LEVELS_DIR [SET...] [--seconds N] [--states N] [--jobs N | --job K] [--quiet]";
+const char* const levelsSolveUsage = "levels solve LEVELS_DIR [SET...] [--seconds N] [--states N] [--jobs N "
+                                     "[--threads N] | --job K] [--quiet]";
 
 std::unique_ptr<LevelModel> loadLevel(const char* path, const char* indexText) {
     const std::unique_ptr<LevelSetModel> set = LevelFileIO_createLevelSetFromFile(path, nullptr);
@@ -58,6 +58,7 @@ struct SolveSettings {
     double seconds = SolverOptions().seconds; // the solver's own budget unless an option says otherwise
     uint64_t states = SolverOptions().maxStates;
     long jobs = 2;
+    long threads = 0;  // --threads N: the jobs take turns on N threads; 0: a thread each
     long firstJob = 0; // --job K: only job K, to measure one way of searching
     bool quiet = false;
 };
@@ -91,22 +92,27 @@ int readSolveOption(int argc, char** argv, int& index, SolveSettings& settings, 
         settings.states = static_cast<uint64_t>(states);
         return 1;
     }
-    if (std::strcmp(argv[index], "--job") == 0 && hasValue) {
+    // The small counts: "--job" 0 to 3 (only that job), "--jobs" and "--threads" 1 to 4.
+    const struct {
+        const char* name;
+        long minimum;
+        long* value;
+    } counts[] = {
+        {"--job", 0, &settings.firstJob}, {"--jobs", 1, &settings.jobs}, {"--threads", 1, &settings.threads}};
+    for (const auto& count : counts) {
+        if (std::strcmp(argv[index], count.name) != 0 || !hasValue) {
+            continue;
+        }
         char* end = nullptr;
-        settings.firstJob = std::strtol(argv[++index], &end, 10);
-        if (*end != '\0' || settings.firstJob < 0 || settings.firstJob > 3) {
-            std::fprintf(stderr, "Error: --job needs 0 to 3\nUsage: floodspire-tool %s\n", usage);
+        *count.value = std::strtol(argv[++index], &end, 10);
+        const long maximum = count.minimum + 3;
+        if (*end != '\0' || *count.value < count.minimum || *count.value > maximum) {
+            std::fprintf(stderr, "Error: %s needs %ld to %ld\nUsage: floodspire-tool %s\n", count.name,
+                         count.minimum, maximum, usage);
             return -1;
         }
-        settings.jobs = 1;
-        return 1;
-    }
-    if (std::strcmp(argv[index], "--jobs") == 0 && hasValue) {
-        char* end = nullptr;
-        settings.jobs = std::strtol(argv[++index], &end, 10);
-        if (*end != '\0' || settings.jobs < 1 || settings.jobs > 4) {
-            std::fprintf(stderr, "Error: --jobs needs 1 to 4\nUsage: floodspire-tool %s\n", usage);
-            return -1;
+        if (count.value == &settings.firstJob) {
+            settings.jobs = 1;
         }
         return 1;
     }
@@ -133,7 +139,8 @@ SolverResult solveWithSettings(const LevelModel& level, const SolveSettings& set
     }
     const bool show = !settings.quiet && isatty(fileno(stderr)) != 0;
     SolverResult result;
-    LevelSolver_solveJobs(level, jobs, result, nullptr, show ? showProgress : nullptr, nullptr);
+    LevelSolver_solveJobs(level, jobs, result, nullptr, show ? showProgress : nullptr, nullptr,
+                          static_cast<int32_t>(settings.threads));
     if (show) {
         std::fputs("\r\033[K", stderr);
     }

@@ -1,4 +1,4 @@
-// The editor's four questions: a veil over the screen, the question, and its options line.
+// The editor's five questions: a veil over the screen, the question, and its options line.
 #include "editor/LevelEditorScreenInternal.h"
 
 #include "model/LevelSetModel.h"
@@ -13,7 +13,12 @@ constexpr float CONFIRMATION_Y = 240.0f;
 constexpr float CONFIRMATION_OPTIONS_HEIGHT = 32.0f;
 
 const char* const confirmationQuestions[] = {
-    "", "Save changes?", "Save changes before quitting?", "Revert to last save?", "Delete level from set?",
+    "",
+    "Save changes?",
+    "Save changes before quitting?",
+    "Revert to last save?",
+    "Delete level from set?",
+    "Show the solution?",
 };
 
 uint32_t optionCount(const LevelEditorScreen& screen) {
@@ -88,6 +93,11 @@ void LevelEditorConfirmation_choose(LevelEditorScreen& screen, uint32_t choice) 
             deleteCurrentLevel(screen);
         }
         break;
+    case LEVEL_EDITOR_CONFIRMATION_SHOW_SOLUTION:
+        if (choice == LEVEL_EDITOR_CHOICE_YES || choice == LEVEL_EDITOR_CHOICE_NO) {
+            LevelEditorMenu_testLevel(screen, choice == LEVEL_EDITOR_CHOICE_YES);
+        }
+        break;
     default:
         break;
     }
@@ -112,7 +122,7 @@ bool LevelEditorConfirmation_press(LevelEditorScreen& screen, const MouseEventDa
 
 void LevelEditorConfirmation_addText(LevelEditorScreen& screen, StreamDrawPass& pass) {
     if (screen.confirmation == LEVEL_EDITOR_CONFIRMATION_NONE ||
-        screen.confirmation > LEVEL_EDITOR_CONFIRMATION_DELETE_LEVEL) {
+        screen.confirmation > LEVEL_EDITOR_CONFIRMATION_SHOW_SOLUTION) {
         return;
     }
     // The veil over everything drawn so far, then the question and its options on top.

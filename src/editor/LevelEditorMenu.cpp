@@ -1,4 +1,4 @@
-// The editor's menu in the sidebar's lower part: the level line, the six items, and what they do.
+// The editor's menu in the sidebar's lower part: the level line, the seven items, and what they do.
 #include "editor/LevelEditorScreenInternal.h"
 
 #include "platform/Shell.h"
@@ -11,7 +11,7 @@
 namespace {
 
 const char* const menuTexts[LEVEL_EDITOR_ITEM_COUNT] = {
-    nullptr, "ADD LEVEL", "DELETE LEVEL", "TEST LEVEL", "SAVE", "REVERT", "DONE",
+    nullptr, "ADD LEVEL", "DELETE LEVEL", "TEST LEVEL", "CHECK LEVEL", "SAVE", "REVERT", "DONE",
 };
 
 void goBackFromMenu(LevelEditorScreen& screen) {
@@ -31,6 +31,7 @@ bool LevelEditorScreen_isMenuItemEnabled(const LevelEditorScreen& screen, uint32
     switch (item) {
     case LEVEL_EDITOR_ITEM_LEVEL:
     case LEVEL_EDITOR_ITEM_TEST_LEVEL:
+    case LEVEL_EDITOR_ITEM_CHECK_LEVEL:
     case LEVEL_EDITOR_ITEM_DONE:
         return true;
     case LEVEL_EDITOR_ITEM_ADD_LEVEL:
@@ -79,6 +80,7 @@ bool LevelEditorMenu_save(LevelEditorScreen& screen) {
 
 void LevelEditorMenu_revert(LevelEditorScreen& screen) {
     GameSession& session = *screen.gameSession;
+    LevelEditorScreen_dropCheck(screen);
     LevelEditorScreen_clearInspectorUnlessTemplate(screen);
     const LevelSetModel* saved = GameSession_selectedLevelSet(session);
     if (saved != nullptr) {
@@ -110,8 +112,37 @@ void LevelEditorMenu_goBack(LevelEditorScreen& screen) {
     goBackFromMenu(screen);
 }
 
-void LevelEditorMenu_perform(LevelEditorScreen& screen, uint32_t item) {
+void LevelEditorMenu_testLevel(LevelEditorScreen& screen, bool showSolution) {
     GameSession& session = *screen.gameSession;
+    if (screen.editedLevelSet == nullptr) {
+        return;
+    }
+    // Play gets a copy of its own: the editor's set stays the editor's.
+    session.testLevelSet = LevelSetModel_copy(*screen.editedLevelSet);
+    session.activeLevelIndex = screen.currentLevelIndex;
+    session.testingLevel = true;
+    session.testSolution.reset();
+    if (showSolution && screen.check.state == LEVEL_EDITOR_CHECK_SOLVED) {
+        session.testSolution = std::make_unique<Replay>(screen.check.solution);
+    }
+    LevelEditorScreen_transition(screen, "test_level");
+}
+
+void LevelEditorMenu_checkLevel(LevelEditorScreen& screen) {
+    const LevelModel* level = LevelEditorScreen_currentLevel(screen);
+    if (level == nullptr) {
+        return;
+    }
+    LevelEditorCheck_start(screen.check, *level, Shell_getCurrentTime());
+    if (!screen.checkTimerSet) {
+        // Redraws the line every second it counts, and takes the answer within a quarter of a second.
+        screen.checkTimer = Shell_setTimer(0.25, true, LevelEditorScreen_checkTimerFired, &screen);
+        screen.checkTimerSet = true;
+    }
+    Shell_redisplay();
+}
+
+void LevelEditorMenu_perform(LevelEditorScreen& screen, uint32_t item) {
     screen.selectedMenuItem = item;
     Shell_redisplay();
     switch (item) {
@@ -135,14 +166,16 @@ void LevelEditorMenu_perform(LevelEditorScreen& screen, uint32_t item) {
         LevelEditorConfirmation_open(screen, LEVEL_EDITOR_CONFIRMATION_DELETE_LEVEL, LEVEL_EDITOR_CHOICE_NO);
         break;
     case LEVEL_EDITOR_ITEM_TEST_LEVEL:
-        if (screen.editedLevelSet == nullptr) {
-            break;
+        LevelEditorScreen_pollCheck(screen);
+        if (screen.check.state == LEVEL_EDITOR_CHECK_SOLVED) {
+            LevelEditorConfirmation_open(screen, LEVEL_EDITOR_CONFIRMATION_SHOW_SOLUTION,
+                                         LEVEL_EDITOR_CHOICE_YES);
+        } else {
+            LevelEditorMenu_testLevel(screen, false);
         }
-        // Play gets a copy of its own: the editor's set stays the editor's.
-        session.testLevelSet = LevelSetModel_copy(*screen.editedLevelSet);
-        session.activeLevelIndex = screen.currentLevelIndex;
-        session.testingLevel = true;
-        LevelEditorScreen_transition(screen, "test_level");
+        break;
+    case LEVEL_EDITOR_ITEM_CHECK_LEVEL:
+        LevelEditorMenu_checkLevel(screen);
         break;
     case LEVEL_EDITOR_ITEM_SAVE:
         LevelEditorMenu_save(screen);
@@ -168,6 +201,8 @@ void LevelEditorMenu_stepLevel(LevelEditorScreen& screen, bool forward) {
         return;
     }
     const uint32_t to = forward ? from + 1 : from - 1;
+    // The check's answer was for the level shown.
+    LevelEditorScreen_dropCheck(screen);
     if (screen.reorderMode) {
         const LevelEditorChange change = LevelEditorScreen_beginChange(screen, std::min(from, to), 2);
         LevelSetModel_swapLevels(*screen.editedLevelSet, from, to);
@@ -240,13 +275,21 @@ void LevelEditorMenu_addText(LevelEditorScreen& screen, StreamDrawPass& pass) {
                                   LEVEL_EDITOR_MENU_TOP + 8.0f + LEVEL_EDITOR_MENU_ROW * item, 0.5f, 0.5f,
                                   colour);
     }
-    if (screen.tooManyPowerups) {
-        LevelEditorScreen_addText(screen, pass, "Too many powerups", MENU_EM_SMALL,
-                                  LEVEL_EDITOR_SIDEBAR_CENTRE, 342.0f, 0.5f, 0.5f, MENU_COLOUR_ACTIVE);
-    }
     if (screen.saveFailed) {
         LevelEditorScreen_addText(screen, pass, "Couldn't save!", MENU_EM_SMALL, LEVEL_EDITOR_SIDEBAR_CENTRE,
-                                  326.0f, 0.5f, 0.5f, MENU_COLOUR_ACTIVE);
+                                  LEVEL_EDITOR_SAVE_MESSAGE_Y, 0.5f, 0.5f, MENU_COLOUR_ACTIVE);
+    }
+    const std::string checkLine = LevelEditorCheck_message(screen.check, Shell_getCurrentTime());
+    if (screen.tooManyPowerups) {
+        LevelEditorScreen_addText(screen, pass, "Too many powerups", MENU_EM_SMALL,
+                                  LEVEL_EDITOR_SIDEBAR_CENTRE, LEVEL_EDITOR_MESSAGE_Y, 0.5f, 0.5f,
+                                  MENU_COLOUR_ACTIVE);
+    } else if (!checkLine.empty()) {
+        const MenuColour colour = screen.check.state == LEVEL_EDITOR_CHECK_SOLVED        ? MENU_COLOUR_GOOD
+                                  : screen.check.state == LEVEL_EDITOR_CHECK_NO_SOLUTION ? MENU_COLOUR_ACTIVE
+                                                                                         : MENU_COLOUR_TEXT;
+        LevelEditorScreen_addText(screen, pass, checkLine.c_str(), MENU_EM_SMALL, LEVEL_EDITOR_SIDEBAR_CENTRE,
+                                  LEVEL_EDITOR_MESSAGE_Y, 0.5f, 0.5f, colour);
     }
     if (const LevelModel* level = LevelEditorScreen_currentLevel(screen)) {
         char text[32];

@@ -28,6 +28,7 @@ void buildSidebar(StreamDrawPass& pass, void* context) {
 
 bool draw(Atom, void*, void* context) {
     LevelEditorScreen& screen = LevelEditorScreen_of(context);
+    LevelEditorScreen_pollCheck(screen);
     MenuScreen_beginDraw();
     glDisable(GL_BLEND);
     if (screen.levelView != nullptr) {
@@ -67,6 +68,7 @@ LevelEditorScreen::LevelEditorScreen(GameSession& session)
 }
 
 LevelEditorScreen::~LevelEditorScreen() {
+    LevelEditorScreen_dropCheck(*this);
     if (vertexBufferID != 0) {
         glDeleteBuffers(1, &vertexBufferID);
     }
@@ -150,6 +152,11 @@ void LevelEditorScreen::deactivate() {
     strokeActive = false;
     drag = LEVEL_EDITOR_DRAG_NONE;
     LevelEditorInspectorView_mouseUp(*inspectorView);
+    // Leaving stops a running check; a test keeps a found solution, which the test cannot change.
+    LevelEditorScreen_pollCheck(*this);
+    if (check.state == LEVEL_EDITOR_CHECK_RUNNING || !gameSession->testingLevel) {
+        LevelEditorScreen_dropCheck(*this);
+    }
     if (gameSession->testingLevel) {
         return; // the copy and the view stay for the return from the test
     }
@@ -200,9 +207,35 @@ bool LevelEditorScreen_commitChange(LevelEditorScreen& screen, const LevelEditor
         return false;
     }
     screen.gameSession->unsavedEditorChanges = true;
+    LevelEditorScreen_dropCheck(screen);
     LevelEditorMenu_applyEnablingRule(screen);
     Shell_redisplay();
     return true;
+}
+
+void LevelEditorScreen_pollCheck(LevelEditorScreen& screen) {
+    if (LevelEditorCheck_poll(screen.check)) {
+        Shell_redisplay();
+    }
+    if (screen.check.state != LEVEL_EDITOR_CHECK_RUNNING && screen.checkTimerSet) {
+        Shell_cancelTimer(screen.checkTimer);
+        screen.checkTimerSet = false;
+    }
+}
+
+void LevelEditorScreen_dropCheck(LevelEditorScreen& screen) {
+    if (screen.check.state == LEVEL_EDITOR_CHECK_NONE) {
+        return;
+    }
+    LevelEditorCheck_cancel(screen.check);
+    LevelEditorScreen_pollCheck(screen);
+    Shell_redisplay();
+}
+
+void LevelEditorScreen_checkTimerFired(unsigned int, void* context) {
+    LevelEditorScreen& screen = LevelEditorScreen_of(context);
+    LevelEditorScreen_pollCheck(screen);
+    Shell_redisplay();
 }
 
 namespace {
@@ -219,6 +252,7 @@ bool stepHistory(LevelEditorScreen& screen, bool forward) {
         return false;
     }
     screen.currentLevelIndex = *shown;
+    LevelEditorScreen_dropCheck(screen);
     LevelEditorScreen_clearInspectorUnlessTemplate(screen);
     screen.gameSession->unsavedEditorChanges = true;
     LevelEditorMenu_applyEnablingRule(screen);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/LevelEditorCheck.h"
 #include "editor/LevelEditorHistory.h"
 #include "editor/LevelEditorInspectorView.h"
 #include "editor/LevelEditorStroke.h"
@@ -21,18 +22,19 @@ struct GLTextureAtlas;
 
 // The level editor: edits a private copy of the session's selected level set. The level area on the
 // left takes strokes of the four tools; the sidebar holds the palette, the inspector, the water level
-// and speed, and the menu (browse and reorder levels, add, delete, test, save, revert, done). Unsaved
-// work is guarded by confirmations, also when the window is closed.
+// and speed, and the menu (browse and reorder levels, add, delete, test, check, save, revert, done).
+// Unsaved work is guarded by confirmations, also when the window is closed.
 
 enum LevelEditorMenuItem : uint32_t {
     LEVEL_EDITOR_ITEM_LEVEL = 0,
     LEVEL_EDITOR_ITEM_ADD_LEVEL = 1,
     LEVEL_EDITOR_ITEM_DELETE_LEVEL = 2,
     LEVEL_EDITOR_ITEM_TEST_LEVEL = 3,
-    LEVEL_EDITOR_ITEM_SAVE = 4,
-    LEVEL_EDITOR_ITEM_REVERT = 5,
-    LEVEL_EDITOR_ITEM_DONE = 6,
-    LEVEL_EDITOR_ITEM_COUNT = 7,
+    LEVEL_EDITOR_ITEM_CHECK_LEVEL = 4,
+    LEVEL_EDITOR_ITEM_SAVE = 5,
+    LEVEL_EDITOR_ITEM_REVERT = 6,
+    LEVEL_EDITOR_ITEM_DONE = 7,
+    LEVEL_EDITOR_ITEM_COUNT = 8,
 };
 
 enum LevelEditorConfirmation : uint32_t {
@@ -41,6 +43,7 @@ enum LevelEditorConfirmation : uint32_t {
     LEVEL_EDITOR_CONFIRMATION_SAVE_AND_QUIT = 2, // "Save changes before quitting?"
     LEVEL_EDITOR_CONFIRMATION_REVERT = 3,        // "Revert to last save?"
     LEVEL_EDITOR_CONFIRMATION_DELETE_LEVEL = 4,  // "Delete level from set?"
+    LEVEL_EDITOR_CONFIRMATION_SHOW_SOLUTION = 5, // "Show the solution?", before a test after a check
 };
 
 enum LevelEditorChoice : uint32_t {
@@ -90,6 +93,10 @@ struct LevelEditorScreen : Screen, LevelEditorStroke {
     bool saveFailed = false;
     // Every change since the editor was entered or reverted, for undo and redo; saving keeps it.
     LevelEditorHistory history;
+    // The solvability check of the current level, and the timer that redraws its line while it runs.
+    LevelEditorCheck check;
+    unsigned int checkTimer = 0;
+    bool checkTimerSet = false;
 
     explicit LevelEditorScreen(GameSession& session);
     ~LevelEditorScreen() override;
@@ -113,3 +120,8 @@ bool LevelEditorScreen_undo(LevelEditorScreen& screen);
 bool LevelEditorScreen_redo(LevelEditorScreen& screen);
 // The block the inspector shows and edits: the template, a block of the current level, or nullptr.
 Block* LevelEditorScreen_inspectedBlock(LevelEditorScreen& screen);
+
+// Takes the answer of a finished check (the draw handler and the check's timer do so too), and cancels a
+// running check or forgets an answer when the level it was for changes.
+void LevelEditorScreen_pollCheck(LevelEditorScreen& screen);
+void LevelEditorScreen_dropCheck(LevelEditorScreen& screen);

@@ -23,8 +23,14 @@ constexpr float LEVEL_EDITOR_CANVAS_HEIGHT = 480.0f;
 constexpr float LEVEL_EDITOR_SIDEBAR_CENTRE = 576.0f;
 constexpr float LEVEL_EDITOR_SIDEBAR_WIDTH = LEVEL_EDITOR_CANVAS_WIDTH - LEVEL_EDITOR_SIDEBAR_LEFT;
 
-constexpr float LEVEL_EDITOR_MENU_TOP = 358.0f; // item i spans MENU_TOP + 16 i to 16 more
+constexpr float LEVEL_EDITOR_MENU_TOP = 342.0f; // item i spans MENU_TOP + 16 i to 16 more
 constexpr float LEVEL_EDITOR_MENU_ROW = 16.0f;
+
+// The sidebar's two message lines above the menu (centres). The lower one, right above the level line,
+// tells of a stroke that would add too many powerups or, when there is none, the check's line; the upper
+// one tells of a failed save.
+constexpr float LEVEL_EDITOR_MESSAGE_Y = 326.0f;
+constexpr float LEVEL_EDITOR_SAVE_MESSAGE_Y = 310.0f;
 
 constexpr float LEVEL_EDITOR_PALETTE_BOTTOM = 74.0f;
 
@@ -58,6 +64,8 @@ LevelEditorChange LevelEditorScreen_beginChange(LevelEditorScreen& screen, uint3
                                                 uint32_t levelCount);
 bool LevelEditorScreen_commitChange(LevelEditorScreen& screen, const LevelEditorChange& change,
                                     uint32_t afterCount);
+// The check's timer: takes a finished answer and redraws; it stops itself once no check runs.
+void LevelEditorScreen_checkTimerFired(unsigned int timerID, void* context);
 // Releases "jump" and "action", then follows the named transition.
 void LevelEditorScreen_transition(LevelEditorScreen& screen, const char* name);
 
@@ -68,6 +76,10 @@ void LevelEditorMenu_moveHighlight(LevelEditorScreen& screen, uint32_t step);
 // "left" and "right" on the level line: browse, or in reorder mode carry the level along.
 void LevelEditorMenu_stepLevel(LevelEditorScreen& screen, bool forward);
 bool LevelEditorMenu_save(LevelEditorScreen& screen);
+// "TEST LEVEL": plays the current level, from the check's solution when showSolution is set and there is one.
+void LevelEditorMenu_testLevel(LevelEditorScreen& screen, bool showSolution);
+// "CHECK LEVEL": starts a check of the current level, cancelling one that runs.
+void LevelEditorMenu_checkLevel(LevelEditorScreen& screen);
 void LevelEditorMenu_revert(LevelEditorScreen& screen);
 // Escape and "action": closes a confirmation, else goes back as "DONE" does.
 void LevelEditorMenu_goBack(LevelEditorScreen& screen);

@@ -245,11 +245,44 @@ void topReached(GameplayScreen& screen) {
     screen.state = GAMEPLAY_STATE_LEVEL_COMPLETE;
 }
 
+// The solution's events due before this step, exactly as the replay runner applies them: a press starts
+// play, and the step that follows runs at once.
+void playSolution(GameplayScreen& screen) {
+    if (!screen.solution ||
+        (screen.state != GAMEPLAY_STATE_READY && screen.state != GAMEPLAY_STATE_PLAYING)) {
+        return;
+    }
+    const std::vector<ReplayEvent>& events = screen.solution->events;
+    while (screen.solutionNext < events.size() && events[screen.solutionNext].step <= screen.tickCount) {
+        const ReplayEvent& event = events[screen.solutionNext++];
+        if (event.press) {
+            startPlaying(screen);
+            LevelPlay_pressAction(*screen.player, event.action);
+        } else {
+            LevelPlay_releaseAction(*screen.player, event.action);
+        }
+    }
+}
+
+// A key or button takes over from a solution being shown: what it held is let go.
+void takeOver(GameplayScreen& screen) {
+    if (!screen.solution) {
+        return;
+    }
+    screen.solution.reset();
+    if (screen.player) {
+        for (const int32_t action : {PLAY_ACTION_LEFT, PLAY_ACTION_RIGHT, PLAY_ACTION_UP, PLAY_ACTION_DOWN}) {
+            LevelPlay_releaseAction(*screen.player, action);
+        }
+    }
+}
+
 void step(void* context) {
     GameplayScreen& screen = *static_cast<GameplayScreen*>(context);
     if (screen.paused) {
         return;
     }
+    playSolution(screen);
     PlayerModel& player = *screen.player;
     switch (screen.state) {
     case GAMEPLAY_STATE_READY:
@@ -401,6 +434,7 @@ std::span<const MenuFixedKey> fixedKeys(const GameplayScreen& screen) {
 // restarts a run loop that the pause or the background holds.
 bool keyDown(Atom, void* eventData, void* context) {
     GameplayScreen& screen = *static_cast<GameplayScreen*>(context);
+    takeOver(screen);
     const MenuFixedKey* escape = nullptr;
     const bool handled = MenuScreen_keyDown(*screen.inputController, fixedKeys(screen),
                                             *static_cast<const KeyEventData*>(eventData), &escape);
@@ -429,6 +463,7 @@ bool keyModifiersChanged(Atom, void* eventData, void* context) {
 }
 
 bool gamepadButtonDown(Atom, void* eventData, void* context) {
+    takeOver(*static_cast<GameplayScreen*>(context));
     return MenuScreen_gamepadButtonDown(*static_cast<GameplayScreen*>(context)->inputController,
                                         *static_cast<const GamepadButtonEventData*>(eventData));
 }
@@ -583,6 +618,9 @@ void freshStart(GameplayScreen& screen) {
     FixedIntervalRunLoop_setTolerance(*screen.runLoop, GAMEPLAY_STEP_TOLERANCE);
     screen.paused = false;
     screen.selectedPauseItem = 0;
+    screen.solution = session.testingLevel ? std::move(session.testSolution) : nullptr;
+    session.testSolution.reset();
+    screen.solutionNext = 0;
     screen.levelSet = GameSession_activeLevelSet(session);
     if (screen.levelSet == nullptr) {
         screen.levelSet = session.levelSets[0].get(); // nothing selected, or its file could not be read

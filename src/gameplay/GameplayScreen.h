@@ -11,6 +11,7 @@
 #include "model/LevelModel.h"
 #include "model/LevelSetModel.h"
 #include "model/PlayerModel.h"
+#include "model/Replay.h"
 
 struct GameSession;
 struct GameplayView;
@@ -66,6 +67,10 @@ struct GameplayScreen : Screen {
     int32_t deathCountdown = 0;
     int32_t transitionCountdown = 0;
     int32_t state = GAMEPLAY_STATE_READY;
+    // A test play showing a solution: its events are pressed and released at their steps, as the replay
+    // runner does, until any key or button takes over.
+    std::unique_ptr<Replay> solution;
+    size_t solutionNext = 0;
     GLuint vertexBufferID = 0;
     GLuint indexBufferID = 0;
     GLBitmapFont* font = nullptr; // referenced for the screen's life

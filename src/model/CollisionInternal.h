@@ -45,6 +45,10 @@ struct PhysicsScope {
     int16_t tileHead[BLOCK_COUNT];  // first node of each tile's list, -1 for none
     int16_t tileCount[BLOCK_COUNT]; // the length of each tile's list
     int16_t nodeNext[BLOCK_COUNT * PHYSICS_NODES_PER_BLOCK];
+    // When set, the level's update visits only these slots (ascending) instead of all (see
+    // PlayerModel_stepSlots).
+    const int16_t* stepSlots = nullptr;
+    int32_t stepSlotCount = 0;
 
     // Indexes the free-moving blocks of the level as it is now.
     PhysicsScope(LevelModel& level, PlayerModel& player, uint32_t tick);

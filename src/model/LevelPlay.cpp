@@ -19,7 +19,12 @@ std::unique_ptr<PlayerModel> LevelPlay_start(LevelModel& level) {
 }
 
 PlayerStepOutcome LevelPlay_step(PlayerModel& player, int32_t& tickCount) {
-    const PlayerStepOutcome outcome = PlayerModel_step(player, tickCount);
+    return LevelPlay_stepSlots(player, tickCount, nullptr, 0);
+}
+
+PlayerStepOutcome LevelPlay_stepSlots(PlayerModel& player, int32_t& tickCount, const int16_t* stepSlots,
+                                      int32_t stepSlotCount) {
+    const PlayerStepOutcome outcome = PlayerModel_stepSlots(player, tickCount, stepSlots, stepSlotCount);
     AutoFreePool_empty();
     return outcome;
 }

@@ -27,6 +27,9 @@ std::unique_ptr<PlayerModel> LevelPlay_start(LevelModel& level);
 // One step of play: the player step, which advances tickCount and the level, then the auto-free pool is
 // emptied.
 PlayerStepOutcome LevelPlay_step(PlayerModel& player, int32_t& tickCount);
+// The same through PlayerModel_stepSlots; nullptr visits every slot.
+PlayerStepOutcome LevelPlay_stepSlots(PlayerModel& player, int32_t& tickCount, const int16_t* stepSlots,
+                                      int32_t stepSlotCount);
 
 // The movement operation of an action press or release. Releasing jump or action does nothing; values
 // outside PlayAction are ignored.

@@ -294,7 +294,9 @@ void LevelModel_updateInScope(PhysicsScope& scope) {
     // Clean-up, indexing the free-moving blocks and noting the slots that change over time.
     int16_t activeSlots[BLOCK_COUNT];
     int32_t activeCount = 0;
-    for (int32_t slot = 0; slot < BLOCK_COUNT; slot++) {
+    const int32_t visitCount = scope.stepSlots != nullptr ? scope.stepSlotCount : BLOCK_COUNT;
+    for (int32_t visit = 0; visit < visitCount; visit++) {
+        const int32_t slot = scope.stepSlots != nullptr ? scope.stepSlots[visit] : visit;
         Block& block = level.blocks[slot];
         if (block.carriedFlags != 0) { // written only when set: most blocks are left untouched
             block.carriedFlags = 0;

@@ -672,6 +672,11 @@ const char* PlayerModel_getSpriteName(const PlayerModel& player) {
 // ---- The player step ----
 
 PlayerStepOutcome PlayerModel_step(PlayerModel& player, int32_t& tickCount) {
+    return PlayerModel_stepSlots(player, tickCount, nullptr, 0);
+}
+
+PlayerStepOutcome PlayerModel_stepSlots(PlayerModel& player, int32_t& tickCount, const int16_t* stepSlots,
+                                        int32_t stepSlotCount) {
     LevelModel& level = *player.level;
 
     // Move: half speed in water, half again across sticky blocks.
@@ -692,6 +697,8 @@ PlayerStepOutcome PlayerModel_step(PlayerModel& player, int32_t& tickCount) {
     const uint32_t tick = static_cast<uint32_t>(tickCount);
     // The simulation indexes the free-moving blocks once; the player's searches below use the same index.
     PhysicsScope scope(level, player, tick, false);
+    scope.stepSlots = stepSlots;
+    scope.stepSlotCount = stepSlotCount;
     LevelModel_updateInScope(scope);
 
     // The player stays within the level's sides; the top and bottom end the level.

@@ -132,3 +132,8 @@ const char* PlayerModel_getSpriteName(const PlayerModel& player);
 // ground, walls, ceiling, ladders, powerups, block effects and breath. The tick is the number of steps
 // since the level started (1 for the first step). Sounds go through SoundSink_play.
 PlayerStepOutcome PlayerModel_step(PlayerModel& player, int32_t& tickCount);
+// The same, visiting only the given block slots (ascending) in the level's update where every slot would
+// be visited (nullptr: every slot): they must include every slot whose block a step can move, change or
+// empty, and every phasing block. Blocks of other kinds never change, so the step comes out the same.
+PlayerStepOutcome PlayerModel_stepSlots(PlayerModel& player, int32_t& tickCount, const int16_t* stepSlots,
+                                        int32_t stepSlotCount);

@@ -201,6 +201,9 @@ std::unique_ptr<ReplayRunner> ReplayRunner_create(const LevelModel& level, const
         if (isChangingKind(level.blocks[slot].type)) {
             runner->changingSlots.push_back(static_cast<int16_t>(slot));
         }
+        if (isChangingKind(level.blocks[slot].type) || level.blocks[slot].type == BLOCK_TYPE_PHASING) {
+            runner->stepSlots.push_back(static_cast<int16_t>(slot));
+        }
     }
     runner->startPowerups.assign(level.powerups, level.powerups + std::min<uint32_t>(level.powerupCount, 64));
     return runner;
@@ -358,8 +361,15 @@ bool ReplayRunner_step(ReplayRunner& runner) {
     if (!runner.started) {
         return false;
     }
-    const PlayerStepOutcome outcome = runner.emptiesPool ? LevelPlay_step(*runner.player, runner.tickCount)
-                                                         : PlayerModel_step(*runner.player, runner.tickCount);
+    // The game's step, visiting only the slots that can change: the same outcome for less.
+    static const int16_t noSlot = 0; // a list of none is still a list, unlike nullptr
+    const int16_t* slots = runner.visitsEverySlot     ? nullptr
+                           : runner.stepSlots.empty() ? &noSlot
+                                                      : runner.stepSlots.data();
+    const auto count = static_cast<int32_t>(runner.stepSlots.size());
+    const PlayerStepOutcome outcome =
+        runner.emptiesPool ? LevelPlay_stepSlots(*runner.player, runner.tickCount, slots, count)
+                           : PlayerModel_stepSlots(*runner.player, runner.tickCount, slots, count);
     switch (outcome) {
     case PLAYER_STEP_OUTCOME_TOP_REACHED:
         runner.outcome = REPLAY_OUTCOME_TOP;

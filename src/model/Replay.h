@@ -73,6 +73,10 @@ struct ReplayRunner : VarnObject {
     ReplayOutcome outcome = REPLAY_OUTCOME_NONE;
     // The slots whose blocks a step can move, change or empty, ascending: what a saved state holds.
     std::vector<int16_t> changingSlots;
+    // The slots a step visits: the changing ones and the phasing blocks, ascending (PlayerModel_stepSlots).
+    std::vector<int16_t> stepSlots;
+    // Visit every slot each step instead, as the gameplay screen does; the outcome is the same.
+    bool visitsEverySlot = false;
     std::vector<Powerup> startPowerups; // the level's powerups before play, for saved states
     // Steps empty the auto-free pool after them, as the gameplay screen's do. A run in a thread of its own
     // turns it off: its simulation adds nothing to the pool, and the pool belongs to the main thread.

@@ -4,6 +4,7 @@
 #include "framework/ResourceManager.h"
 #include "input/InputMap.h"
 #include "model/LevelSetModel.h"
+#include "model/Replay.h"
 #include "data/Preferences.h"
 
 #include <array>
@@ -34,8 +35,11 @@ struct GameSession : VarnObject {
     // listed sets (delete, replace, rename) or to the editor's own copy can leave play on a set that has
     // gone.
     std::unique_ptr<LevelSetModel> testLevelSet;
-    uint32_t activeLevelIndex = 0;     // the level play starts at
-    bool testingLevel = false;         // play was started by the editor's test item
+    uint32_t activeLevelIndex = 0; // the level play starts at
+    bool testingLevel = false;     // play was started by the editor's test item
+    // A test that plays itself from this replay (the editor's check found it) until a key takes over; the
+    // gameplay screen takes it when the test starts.
+    std::unique_ptr<Replay> testSolution;
     bool settingsFromGame = false;     // the settings screen was opened from play
     bool unsavedEditorChanges = false; // the editor holds changes not yet saved
     // The game that just ended set a new best score of the set: the main menu says so until it is left.

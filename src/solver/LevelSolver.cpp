@@ -329,6 +329,62 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Jobs taking turns on fewer threads than there are jobs, widening together: in round r every job runs
+// until it has made SOLVER_TURN_FIRST_STATES << r states (or ends), at most `threads` of them at once, and
+// none starts round r + 1 before every job still going has finished round r. Each job's search is the
+// same whatever the turns, so the answer is too.
+constexpr uint64_t SOLVER_TURN_FIRST_STATES = 65536;
+
+struct Turns {
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t threads = 1;
+    size_t running = 0; // jobs holding a thread
+    size_t going = 0;   // jobs not yet ended
+    size_t arrived = 0; // jobs that finished the current round
+    uint32_t round = 0;
+    const std::atomic<bool>* stop = nullptr;
+    const std::atomic<bool>* cancel = nullptr; // the caller's, seen by waiting jobs at once
+};
+
+bool Turns_stopped(const Turns& turns) {
+    return turns.stop->load() || (turns.cancel != nullptr && turns.cancel->load());
+}
+
+// Waits until the condition holds or the jobs are stopped, looking again every few milliseconds: a cancel
+// comes from outside without a notification.
+template <typename Condition>
+void Turns_wait(Turns& turns, std::unique_lock<std::mutex>& lock, Condition condition) {
+    while (!condition() && !Turns_stopped(turns)) {
+        turns.changed.wait_for(lock, std::chrono::milliseconds(5));
+    }
+}
+
+uint64_t Turns_roundLimit(uint32_t round) {
+    return round < 40 ? SOLVER_TURN_FIRST_STATES << round : UINT64_MAX;
+}
+
+// Waits for a free thread. The caller holds the lock.
+void Turns_take(Turns& turns, std::unique_lock<std::mutex>& lock) {
+    Turns_wait(turns, lock, [&] { return turns.running < turns.threads; });
+    turns.running++;
+}
+
+// A job leaves the current round: by finishing it, or for good. The last to leave opens the next.
+void Turns_arrive(Turns& turns, bool ended) {
+    turns.running--;
+    if (ended) {
+        turns.going--;
+    } else {
+        turns.arrived++;
+    }
+    if (turns.going > 0 && turns.arrived == turns.going) {
+        turns.arrived = 0;
+        turns.round++;
+    }
+    turns.changed.notify_all();
+}
+
 // Counters a job publishes for the thread that watches it.
 struct JobCounters {
     std::atomic<uint64_t> states{0};
@@ -336,7 +392,23 @@ struct JobCounters {
     std::atomic<float> bestY{480.0f};
     // The job ends once it has this many states: another job solved the level within as many.
     std::atomic<uint64_t> limit{UINT64_MAX};
+    // When jobs take turns: the turns, and the states at which this job's round ends (its own thread's).
+    Turns* turns = nullptr;
+    uint64_t roundLimit = UINT64_MAX;
+    // The caller's cancel, looked at beside the jobs' own stop, so that it ends them at once.
+    const std::atomic<bool>* cancel = nullptr;
 };
+
+// The job's round is over: hands its thread on and waits for its next round and a thread.
+void Turns_next(JobCounters& counters) {
+    Turns& turns = *counters.turns;
+    std::unique_lock<std::mutex> lock(turns.mutex);
+    const uint32_t round = turns.round;
+    Turns_arrive(turns, false);
+    Turns_wait(turns, lock, [&] { return turns.round != round; });
+    Turns_take(turns, lock);
+    counters.roundLimit = Turns_roundLimit(turns.round);
+}
 
 struct Search {
     const LevelModel& base;
@@ -501,31 +573,31 @@ struct Search {
     }
 };
 
-void solveSearch(const LevelModel& level, const SolverOptions& options, SolverResult& result,
-                 const std::atomic<bool>* cancel, JobCounters* counters) {
-    const auto start = std::chrono::steady_clock::now();
-    result = SolverResult();
-    // The search's sounds go nowhere.
-    const SoundSinkScope silence{SoundSink{}};
-    Search search(level, options);
+// One pass of the search with the open list bounded by passOptions.maxOpenNodes. Answers true when the
+// search is over (solved, exhausted, out of budget or cancelled; result tells which), false when the
+// bounded open list ran empty after dropping states, so that a wider pass may find more.
+bool searchPass(const LevelModel& level, const SolverOptions& options, const SolverOptions& passOptions,
+                SolverResult& result, const std::atomic<bool>* cancel, JobCounters* counters,
+                std::chrono::steady_clock::time_point start) {
+    Search search(level, passOptions);
     SolverProgress& progress = result.progress;
-    progress.bestY = search.runner->player->y;
+    progress.bestY = std::min(progress.bestY, search.runner->player->y);
     auto finish = [&](SolverStatus status) {
         result.status = status;
         progress.seconds = secondsSince(start);
+        return true;
     };
     search.nodes.push_back(Node{-1, 0, 0});
     const PlayerModel& player = *search.runner->player;
     if (search.route[player.tileX + LEVEL_WIDTH * player.tileY] == ROUTE_UNREACHABLE) {
-        finish(SOLVER_STATUS_EXHAUSTED); // walled off from the top: nothing to try
-        return;
+        return finish(SOLVER_STATUS_EXHAUSTED); // walled off from the top: nothing to try
     }
     {
         const uint32_t root = search.pool.take();
         search.pool.save(root, *search.runner, 0);
         search.open.push(OpenEntry{0.0, search.order++, 0, root});
     }
-    uint64_t nextCheck = 0;
+    uint64_t nextCheck = progress.states;
     while (!search.open.empty()) {
         if (progress.states >= nextCheck) {
             nextCheck = progress.states + 256;
@@ -534,15 +606,19 @@ void solveSearch(const LevelModel& level, const SolverOptions& options, SolverRe
                 counters->expanded.store(progress.expanded, std::memory_order_relaxed);
                 counters->bestY.store(progress.bestY, std::memory_order_relaxed);
             }
-            if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
-                finish(SOLVER_STATUS_CANCELLED);
-                return;
+            if ((cancel != nullptr && cancel->load(std::memory_order_relaxed)) ||
+                (counters != nullptr && counters->cancel != nullptr &&
+                 counters->cancel->load(std::memory_order_relaxed))) {
+                return finish(SOLVER_STATUS_CANCELLED);
             }
             const uint64_t limit =
                 counters != nullptr ? std::min(options.maxStates, counters->limit.load()) : options.maxStates;
             if (progress.states >= limit || secondsSince(start) > options.seconds) {
-                finish(SOLVER_STATUS_BUDGET);
-                return;
+                return finish(SOLVER_STATUS_BUDGET);
+            }
+            if (counters != nullptr && counters->turns != nullptr &&
+                progress.states >= counters->roundLimit) {
+                Turns_next(*counters);
             }
         }
         const OpenEntry entry = search.open.top();
@@ -573,8 +649,7 @@ void solveSearch(const LevelModel& level, const SolverOptions& options, SolverRe
                     result.replay = replay;
                     result.steps = check.steps;
                     progress.bestY = 0.0f;
-                    finish(SOLVER_STATUS_SOLVED);
-                    return;
+                    return finish(SOLVER_STATUS_SOLVED);
                 }
                 continue;
             }
@@ -586,7 +661,33 @@ void solveSearch(const LevelModel& level, const SolverOptions& options, SolverRe
         search.pool.release(entry.state);
         search.trim();
     }
-    finish(search.dropped ? SOLVER_STATUS_BUDGET : SOLVER_STATUS_EXHAUSTED);
+    if (!search.dropped) {
+        return finish(SOLVER_STATUS_EXHAUSTED);
+    }
+    return false;
+}
+
+// The search, widening: with firstOpenNodes set, a first pass keeps only that many open states (a narrow
+// beam that goes straight up where it can); each pass that runs dry doubles the bound, up to
+// maxOpenNodes. The states of every pass count against the one budget.
+void solveSearch(const LevelModel& level, const SolverOptions& options, SolverResult& result,
+                 const std::atomic<bool>* cancel, JobCounters* counters) {
+    const auto start = std::chrono::steady_clock::now();
+    result = SolverResult();
+    // The search's sounds go nowhere.
+    const SoundSinkScope silence{SoundSink{}};
+    SolverOptions passOptions = options;
+    if (options.firstOpenNodes > 0 && options.firstOpenNodes < options.maxOpenNodes) {
+        passOptions.maxOpenNodes = options.firstOpenNodes;
+    }
+    while (!searchPass(level, options, passOptions, result, cancel, counters, start)) {
+        if (passOptions.maxOpenNodes >= options.maxOpenNodes) {
+            result.status = SOLVER_STATUS_BUDGET; // states were dropped: running dry proves nothing
+            result.progress.seconds = secondsSince(start);
+            return;
+        }
+        passOptions.maxOpenNodes = std::min(2 * passOptions.maxOpenNodes, options.maxOpenNodes);
+    }
 }
 
 } // namespace
@@ -595,6 +696,8 @@ void LevelSolver_solve(const LevelModel& level, const SolverOptions& options, So
                        const std::atomic<bool>* cancel) {
     solveSearch(level, options, result, cancel, nullptr);
 }
+
+constexpr size_t SOLVER_FIRST_OPEN_NODES = 2048;
 
 SolverOptions LevelSolver_jobOptions(int32_t job, uint64_t maxStates, double seconds) {
     SolverOptions options;
@@ -622,12 +725,16 @@ SolverOptions LevelSolver_jobOptions(int32_t job, uint64_t maxStates, double sec
     options.tickWeight = chosen.tickWeight;
     options.noveltyWeight = chosen.noveltyWeight;
     options.routeWeight = chosen.routeWeight;
+    // Every job widens: on a sample of 20 intermediate and advanced levels at a million states a job, a
+    // first pass of 2048 open states solved 5 instead of 4 (first job) and 7 instead of 5 (second job).
+    options.firstOpenNodes = SOLVER_FIRST_OPEN_NODES;
     return options;
 }
 
 void LevelSolver_solveJobs(const LevelModel& level, const std::vector<SolverOptions>& jobs,
                            SolverResult& result, const std::atomic<bool>* cancel,
-                           void (*onProgress)(const SolverProgress& progress, void* context), void* context) {
+                           void (*onProgress)(const SolverProgress& progress, void* context), void* context,
+                           int32_t threadCount) {
     const auto start = std::chrono::steady_clock::now();
     const size_t count = jobs.size();
     std::vector<SolverResult> results(count);
@@ -636,13 +743,32 @@ void LevelSolver_solveJobs(const LevelModel& level, const std::vector<SolverOpti
     std::mutex mutex;
     std::condition_variable changed;
     size_t running = count;
+    Turns turns;
+    turns.threads = threadCount > 0 ? static_cast<size_t>(threadCount) : count;
+    turns.going = count;
+    turns.stop = &stop;
+    turns.cancel = cancel;
+    const bool takingTurns = turns.threads < count;
+    for (JobCounters& job : counters) {
+        job.turns = takingTurns ? &turns : nullptr;
+        job.roundLimit = Turns_roundLimit(0);
+        job.cancel = cancel;
+    }
     // The answer is the solution found within the fewest states, the lower job on a tie. A job that solves
     // the level after n states lets the others go on only up to n states, so any that could still do better
     // finds it, whichever thread runs faster.
     std::vector<std::thread> threads;
     for (size_t job = 0; job < count; job++) {
         threads.emplace_back([&, job] {
+            if (takingTurns) {
+                std::unique_lock<std::mutex> lock(turns.mutex);
+                Turns_take(turns, lock);
+            }
             solveSearch(level, jobs[job], results[job], &stop, &counters[job]);
+            if (takingTurns) {
+                std::lock_guard<std::mutex> lock(turns.mutex);
+                Turns_arrive(turns, true);
+            }
             std::lock_guard<std::mutex> lock(mutex);
             if (results[job].solved) {
                 const uint64_t states = results[job].progress.states;
@@ -661,8 +787,11 @@ void LevelSolver_solveJobs(const LevelModel& level, const std::vector<SolverOpti
         std::unique_lock<std::mutex> lock(mutex);
         while (running > 0) {
             changed.wait_for(lock, std::chrono::milliseconds(100));
-            if (cancel != nullptr && cancel->load()) {
+            if (cancel != nullptr && cancel->load() && !stop.load()) {
                 stop = true;
+                // Jobs waiting for their turn wake to see it.
+                std::lock_guard<std::mutex> turnsLock(turns.mutex);
+                turns.changed.notify_all();
             }
             if (onProgress != nullptr && running > 0) {
                 SolverProgress total;
@@ -698,9 +827,10 @@ void LevelSolver_solveJobs(const LevelModel& level, const std::vector<SolverOpti
     if (!result.solved) {
         // One job that tried every state its moves reach is proof enough; otherwise the budget or a cancel
         // ended the search.
-        result.status = anyExhausted  ? SOLVER_STATUS_EXHAUSTED
-                        : stop.load() ? SOLVER_STATUS_CANCELLED
-                                      : SOLVER_STATUS_BUDGET;
+        const bool cancelled = stop.load() || (cancel != nullptr && cancel->load());
+        result.status = anyExhausted ? SOLVER_STATUS_EXHAUSTED
+                        : cancelled  ? SOLVER_STATUS_CANCELLED
+                                     : SOLVER_STATUS_BUDGET;
     }
     result.progress = total;
     result.progress.seconds = secondsSince(start);

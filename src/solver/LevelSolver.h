@@ -28,6 +28,9 @@ struct SolverOptions {
     // never change are walls; everything else is open).
     double routeWeight = 0.0;
     size_t maxOpenNodes = 200000; // memory bound: beyond it the worst half of the open list is dropped
+    // Iterative widening: when set, the first pass keeps at most this many open states, and each pass that
+    // runs dry doubles it up to maxOpenNodes. 0: one pass at maxOpenNodes.
+    size_t firstOpenNodes = 0;
 };
 
 // What a running search reports, and what a finished one answers.
@@ -64,14 +67,17 @@ void LevelSolver_solve(const LevelModel& level, const SolverOptions& options, So
 // macro moves), widening as the numbers grow.
 SolverOptions LevelSolver_jobOptions(int32_t job, uint64_t maxStates, double seconds);
 
-// Several searches at once, one thread each. The answer is that of the lowest-numbered job that solves
-// the level: a job that succeeds stops only the jobs numbered after it, so the answer is the same
-// whichever thread runs faster. The calling thread waits; onProgress, when given, is called on it about
-// every tenth of a second with the totals so far. cancel stops every job.
+// Several searches at once, one thread each. The answer is the solution found within the fewest states,
+// the lower-numbered job on a tie: a job that succeeds lets the others go on only that far, so the answer
+// is the same whichever thread runs faster. The calling thread waits; onProgress, when given, is called on
+// it about every tenth of a second with the totals so far. cancel stops every job. With threadCount
+// below the number of jobs, the jobs take turns on that many threads and widen together: every job makes
+// 65536 states, then every job 131072 in all, and so on, so that however the time runs out they have
+// searched alike; the answer is the same as with a thread each.
 void LevelSolver_solveJobs(const LevelModel& level, const std::vector<SolverOptions>& jobs,
                            SolverResult& result, const std::atomic<bool>* cancel = nullptr,
                            void (*onProgress)(const SolverProgress& progress, void* context) = nullptr,
-                           void* context = nullptr);
+                           void* context = nullptr, int32_t threadCount = 0);
 
 // The text form Replay_parse reads.
 std::string LevelSolver_replayText(const Replay& replay, const std::string& comment);

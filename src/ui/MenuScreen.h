@@ -46,6 +46,7 @@ constexpr MenuColour MENU_COLOUR_TEXT = {0.0f, 0.0f, 0.0f, 1.0f};
 constexpr MenuColour MENU_COLOUR_HIGHLIGHT = {0.25f, 0.25f, 1.0f, 1.0f};
 constexpr MenuColour MENU_COLOUR_DISABLED = {0.5f, 0.5f, 0.5f, 0.5f};
 constexpr MenuColour MENU_COLOUR_ACTIVE = {1.0f, 0.0f, 0.0f, 1.0f}; // an edit in progress, or an error
+constexpr MenuColour MENU_COLOUR_GOOD = {0.0f, 0.55f, 0.0f, 1.0f};  // a check that passed
 
 // Em heights of menu items and of small text, negated for the y-down canvas.
 constexpr float MENU_EM_ITEM = -32.0f;

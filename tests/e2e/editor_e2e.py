@@ -25,8 +25,8 @@ SCALE = frame.CANVAS_SCALE
 # Canvas positions (the screens' own layouts).
 ACTION_Y = {"NEW": 128, "EDIT": 160, "DELETE": 192, "RENAME": 224, "DUPLICATE": 256, "IMPORT": 288,
             "EXPORT": 320, "DONE": 352}
-MENU_Y = {"LEVEL": 366, "ADD LEVEL": 382, "DELETE LEVEL": 398, "TEST LEVEL": 414, "SAVE": 430, "REVERT": 446,
-          "DONE": 462}
+MENU_Y = {"LEVEL": 350, "ADD LEVEL": 366, "DELETE LEVEL": 382, "TEST LEVEL": 398, "CHECK LEVEL": 414, "SAVE": 430,
+          "REVERT": 446, "DONE": 462}
 
 
 class Session:
@@ -225,7 +225,66 @@ def case_test_play(display):
         session.close()
 
 
-CASES = {"round_trip": case_round_trip, "test_play": case_test_play}
+def check_line_colour(image):
+    """The colour that dominates the check's line in the sidebar (centre y 326): "green", "red", "black" or
+    None when the line is empty."""
+    counts = {"green": 0, "red": 0, "black": 0}
+    for x in range(int(514 * SCALE), int(638 * SCALE), 2):
+        for y in range(int(319 * SCALE), int(333 * SCALE)):
+            r, g, b = pixel(image, x, y)
+            if g > 100 and r < 60 and b < 60:
+                counts["green"] += 1
+            elif r > 200 and g < 60 and b < 60:
+                counts["red"] += 1
+            elif r < 40 and g < 40 and b < 40:
+                counts["black"] += 1
+    best = max(counts, key=counts.get)
+    return best if counts[best] > 10 else None
+
+
+def case_check(display):
+    session = Session(display)
+    try:
+        session.open_management()
+        frame.open_new_level_set_in_editor(display, session.game)
+        # A ladder from the floor to the top in column 20, four tiles right of the start.
+        session.click(514 + 18 + 8, 2 + 8)
+        session.drag([(16 * 20 + 8, 16 * 28 + 8), (16 * 20 + 8, 16 * 14 + 8), (16 * 20 + 8, 8)])
+        image = session.display.screenshot(session.game.window)
+        session.display.run(["import", "-window", session.game.window, "/tmp/fs-e2e-check-before.png"],
+                            check_status=False)
+        check(check_line_colour(image) is None, "a check line before any check")
+        session.click(576, MENU_Y["CHECK LEVEL"])
+        wait_until(lambda: check_line_colour(session.display.screenshot(session.game.window)) == "green", 60,
+                   "the green line")
+        session.display.run(["import", "-window", session.game.window, "/tmp/fs-e2e-check-green.png"],
+                            check_status=False)
+
+        # TEST LEVEL offers the solution; YES plays it: the level is finished without a key and the
+        # editor comes back.
+        session.click(576, MENU_Y["TEST LEVEL"])
+        display.key("Return")
+        wait_until(lambda: not session.in_editor(), 10, "the level test")
+        wait_until(session.in_editor, 60, "the editor after the solution reached the top")
+        check(check_line_colour(session.display.screenshot(session.game.window)) == "green",
+              "the answer is kept through the test")
+
+        # A stone ceiling across row 10: the change drops the answer, and the new check finds no way.
+        session.click(514 + 8, 2 + 8)
+        session.drag([(8, 16 * 10 + 8), (16 * 16 + 8, 16 * 10 + 8), (16 * 31 + 8, 16 * 10 + 8)])
+        check(check_line_colour(session.display.screenshot(session.game.window)) is None,
+              "the answer stays after the change")
+        session.click(576, MENU_Y["CHECK LEVEL"])
+        wait_until(lambda: check_line_colour(session.display.screenshot(session.game.window)) == "red", 90,
+                   "the red line")
+        session.display.run(["import", "-window", session.game.window, "/tmp/fs-e2e-check-red.png"],
+                            check_status=False)
+        session.game.check_running()
+    finally:
+        session.close()
+
+
+CASES = {"round_trip": case_round_trip, "test_play": case_test_play, "check": case_check}
 
 
 if __name__ == "__main__":

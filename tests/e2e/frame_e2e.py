@@ -386,7 +386,7 @@ def case_quit_confirmation(display):
         open_level_set_management(display, game)
         open_new_level_set_in_editor(display, game)
         click_canvas(display, game.window, 200, 200)  # a stone block: unsaved changes
-        click_canvas(display, game.window, 576, 414)  # "TEST LEVEL"
+        click_canvas(display, game.window, 576, 398)  # "TEST LEVEL"
         wait_until(lambda: not in_level_editor(display, game.window), 10, "the level test")
         display.key("Escape")  # the pause menu, then its "SETTINGS", then the controls
         display.key("Down")

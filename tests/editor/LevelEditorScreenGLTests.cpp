@@ -8,6 +8,7 @@
 #include "platform/KeyCodes.h"
 #include "platform/Shell.h"
 #include "platform/ShellInternal.h"
+#include "solver/LevelSolver.h"
 
 #include <sys/stat.h>
 
@@ -20,7 +21,7 @@ void countExit(int) {
 
 constexpr float MENU_X = 576.0f;
 float menuY(uint32_t item) {
-    return 366.0f + 16.0f * static_cast<float>(item);
+    return 350.0f + 16.0f * static_cast<float>(item);
 }
 
 class EditorScreen : public ScreenTest {
@@ -391,6 +392,96 @@ TEST_F(EditorScreen, TestPlayReturnsToTheSameCopyAndLevel) {
     const LevelSetModel* active = GameSession_activeLevelSet(*session);
     ASSERT_EQ(active, session->levelSets[4].get());
     EXPECT_EQ(active->levels[3]->blocks[6 + 32 * 6].type, BLOCK_TYPE_NONE) << "the change was not saved";
+}
+
+// CHECK LEVEL counts in the sidebar, then answers in green or red; a change, undo or leaving drops the
+// answer or stops the search; after a solved check TEST LEVEL offers the solution.
+TEST_F(EditorScreen, CheckLevelAnswersAndAnyChangeDropsTheAnswer) {
+    auto textStarting = [](const Drawn& drawn, const std::string& prefix) -> const StreamDrawTextItem* {
+        for (const StreamDrawTextItem& item : drawn.texts) {
+            if (item.text.rfind(prefix, 0) == 0) {
+                return &item;
+            }
+        }
+        return nullptr;
+    };
+    LevelModel& shown = level();
+    LevelModel_setWaterLevel(shown, -100.0f);
+    shown.waterSpeed = 0.05f;
+    for (int32_t row = 0; row < LEVEL_HEIGHT - 1; row++) {
+        shown.blocks[20 + LEVEL_WIDTH * row].type = BLOCK_TYPE_LADDER;
+    }
+    const std::unique_ptr<LevelSetModel> before = copy();
+    EXPECT_EQ(textStarting(draw(), "Checking"), nullptr);
+
+    click(MENU_X, menuY(LEVEL_EDITOR_ITEM_CHECK_LEVEL));
+    ASSERT_EQ(editor->check.state, LEVEL_EDITOR_CHECK_RUNNING);
+    EXPECT_TRUE(editor->checkTimerSet);
+    const StreamDrawTextItem* counting = textStarting(draw(), "Checking... ");
+    ASSERT_NE(counting, nullptr);
+    EXPECT_EQ(counting->red, 0.0f);
+    LevelEditorCheck_wait(editor->check);
+    Drawn drawn = draw();
+    const StreamDrawTextItem* solvable = textStarting(drawn, "Solvable in ");
+    ASSERT_NE(solvable, nullptr);
+    EXPECT_EQ(solvable->red, 0.0f);
+    EXPECT_GT(solvable->green, 0.5f);
+    EXPECT_FALSE(editor->checkTimerSet);
+    EXPECT_TRUE(same(*copy(), *before));
+    EXPECT_FALSE(session->unsavedEditorChanges);
+
+    // TEST LEVEL asks first; YES hands the solution to the test, which keeps the answer.
+    click(MENU_X, menuY(LEVEL_EDITOR_ITEM_TEST_LEVEL));
+    EXPECT_EQ(editor->confirmation, static_cast<uint32_t>(LEVEL_EDITOR_CONFIRMATION_SHOW_SOLUTION));
+    EXPECT_NE(draw().text("Show the solution?"), nullptr);
+    key(KEYCODE_ENTER);
+    ASSERT_EQ(manager->currentScreen, &other);
+    ASSERT_NE(session->testSolution, nullptr);
+    EXPECT_EQ(LevelSolver_replayText(*session->testSolution, ""),
+              LevelSolver_replayText(editor->check.solution, ""));
+    ScreenManager_transition(*manager, "level_test_ended");
+    EXPECT_EQ(editor->check.state, LEVEL_EDITOR_CHECK_SOLVED);
+    // NO tests without it.
+    session->testSolution.reset();
+    click(MENU_X, menuY(LEVEL_EDITOR_ITEM_TEST_LEVEL));
+    key(KEYCODE_RIGHT);
+    key(KEYCODE_ENTER);
+    ASSERT_EQ(manager->currentScreen, &other);
+    EXPECT_EQ(session->testSolution, nullptr);
+    ScreenManager_transition(*manager, "level_test_ended");
+
+    // A stone ceiling across row 10, drawn with the pencil: the change drops the answer at once.
+    mouse("mouse_down", 8.0f, 168.0f);
+    EXPECT_EQ(editor->check.state, LEVEL_EDITOR_CHECK_SOLVED) << "a stroke changes the level at its end";
+    mouse("mouse_dragged", 504.0f, 168.0f);
+    mouse("mouse_up", 504.0f, 168.0f);
+    EXPECT_EQ(editor->check.state, LEVEL_EDITOR_CHECK_NONE);
+    EXPECT_EQ(textStarting(draw(), "Solvable"), nullptr);
+    click(MENU_X, menuY(LEVEL_EDITOR_ITEM_CHECK_LEVEL));
+    LevelEditorCheck_wait(editor->check);
+    const StreamDrawTextItem* none = draw().text("No solution found");
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->red, 1.0f);
+    // After a failed check, TEST LEVEL tests at once.
+    click(MENU_X, menuY(LEVEL_EDITOR_ITEM_TEST_LEVEL));
+    ASSERT_EQ(manager->currentScreen, &other);
+    ScreenManager_transition(*manager, "level_test_ended");
+
+    // Undo, browsing to another level and leaving each drop it too; a running check stops.
+    control(KEYCODE_Z);
+    EXPECT_EQ(editor->check.state, LEVEL_EDITOR_CHECK_NONE);
+    click(MENU_X, menuY(LEVEL_EDITOR_ITEM_CHECK_LEVEL));
+    editor->selectedMenuItem = LEVEL_EDITOR_ITEM_LEVEL;
+    key(KEYCODE_RIGHT);
+    EXPECT_EQ(editor->currentLevelIndex, 1u);
+    EXPECT_EQ(editor->check.state, LEVEL_EDITOR_CHECK_NONE);
+    EXPECT_FALSE(editor->check.thread.joinable());
+    click(MENU_X, menuY(LEVEL_EDITOR_ITEM_CHECK_LEVEL));
+    EXPECT_EQ(editor->check.state, LEVEL_EDITOR_CHECK_RUNNING);
+    ScreenManager_transition(*manager, "back");
+    EXPECT_EQ(editor->check.state, LEVEL_EDITOR_CHECK_NONE);
+    EXPECT_FALSE(editor->check.thread.joinable());
+    EXPECT_FALSE(editor->checkTimerSet);
 }
 
 // Every kind of change is one step: Ctrl+Z puts the set back as it was and shows the level the step

@@ -561,17 +561,32 @@ TEST_F(GameplayScreenTest, TestPlayReturnsToTheEditor) {
     EXPECT_TRUE(editor.active);
 }
 
-TEST_F(GameplayScreenTest, ReplayReachesTheTopInTheSameStepAsInTheTool) {
-    // A few steps aside on the block below the start, a gem on the way, and a jump off the top.
-    std::unique_ptr<LevelModel> level = makeTopLevel(-100.0f, 0.3f);
-    place(*level, 15, 1, BLOCK_TYPE_STONE);
-    level->powerups[0] = {POWERUP_TYPE_GEM, 15, 0};
-    level->powerupCount = 1;
+// A few steps aside on the block below the start, a gem on the way, and a jump off the top: the level,
+// its replay and the replay's run in the tool.
+struct AsideAndUp {
+    std::unique_ptr<LevelModel> level;
     Replay replay;
+    ReplayResult tool;
+};
+
+AsideAndUp asideAndUp() {
+    AsideAndUp run;
+    run.level = makeTopLevel(-100.0f, 0.3f);
+    place(*run.level, 15, 1, BLOCK_TYPE_STONE);
+    run.level->powerups[0] = {POWERUP_TYPE_GEM, 15, 0};
+    run.level->powerupCount = 1;
     std::string error;
-    ASSERT_TRUE(Replay_parse("0 +left\n6 -left\n6 +action\n9 +jump\n10 -jump\n", replay, error)) << error;
-    std::unique_ptr<ReplayRunner> runner = ReplayRunner_create(*level, replay);
-    const ReplayResult tool = ReplayRunner_run(*runner, 2000, nullptr, nullptr);
+    EXPECT_TRUE(Replay_parse("0 +left\n6 -left\n6 +action\n9 +jump\n10 -jump\n", run.replay, error)) << error;
+    std::unique_ptr<ReplayRunner> runner = ReplayRunner_create(*run.level, run.replay);
+    run.tool = ReplayRunner_run(*runner, 2000, nullptr, nullptr);
+    return run;
+}
+
+TEST_F(GameplayScreenTest, ReplayReachesTheTopInTheSameStepAsInTheTool) {
+    AsideAndUp run = asideAndUp();
+    const Replay& replay = run.replay;
+    const ReplayResult& tool = run.tool;
+    std::unique_ptr<LevelModel>& level = run.level;
     ASSERT_EQ(tool.outcome, REPLAY_OUTCOME_TOP);
     EXPECT_EQ(tool.levelPoints, 200); // the gem
 
@@ -595,6 +610,46 @@ TEST_F(GameplayScreenTest, ReplayReachesTheTopInTheSameStepAsInTheTool) {
     EXPECT_EQ(screen->state, GAMEPLAY_STATE_LEVEL_COMPLETE);
     EXPECT_EQ(screen->tickCount, tool.steps);
     EXPECT_EQ(screen->player->levelPoints, tool.levelPoints);
+}
+
+// The editor's check hands its solution to the test play: the level plays itself, in the same steps as
+// the tool's run, until a key takes over.
+TEST_F(GameplayScreenTest, ATestShowingASolutionPlaysItUntilAKeyTakesOver) {
+    AsideAndUp run = asideAndUp();
+    const Replay& replay = run.replay;
+    const ReplayResult& tool = run.tool;
+    ASSERT_EQ(tool.outcome, REPLAY_OUTCOME_TOP);
+    addLevel(std::move(run.level));
+
+    session->testSolution = std::make_unique<Replay>(replay);
+    start(true);
+    EXPECT_EQ(session->testSolution, nullptr) << "the screen takes the solution";
+    for (int i = 0; i < 120 && screen->runLoop; i++) {
+        steps(1);
+    }
+    EXPECT_TRUE(editor.active);
+    EXPECT_EQ(screen->tickCount, tool.steps);
+    EXPECT_TRUE(played("finish_level_set"));
+
+    // Right pressed after three steps: the solution stops, its held left is let go, and without its jump
+    // the player never reaches the top.
+    session->testSolution = std::make_unique<Replay>(replay);
+    start(true);
+    steps(3);
+    const float leftX = screen->player->x;
+    EXPECT_LT(leftX, 16.0f * 16 + 8);
+    key(KEYCODE_RIGHT);
+    EXPECT_EQ(screen->solution, nullptr);
+    steps(60);
+    EXPECT_FALSE(editor.active);
+    EXPECT_GT(screen->player->x, leftX);
+    key(KEYCODE_RIGHT, false);
+
+    // A plain test play after it plays nothing by itself.
+    start(true);
+    EXPECT_EQ(screen->solution, nullptr);
+    steps(30);
+    EXPECT_EQ(screen->state, GAMEPLAY_STATE_READY);
 }
 
 TEST_F(GameplayScreenTest, DrowningKillsAndTheRetryStartsTheLevelAfresh) {

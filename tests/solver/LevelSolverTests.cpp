@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -103,6 +104,28 @@ std::unique_ptr<LevelModel> walledOff() {
     return compile("water -100 0.05", rows);
 }
 
+// A stone ceiling with a one-tile gap, and a stone right above the gap: a few states, none of them on top.
+std::unique_ptr<LevelModel> blockedGap() {
+    std::vector<std::string> rows(LEVEL_HEIGHT, "");
+    rows[24] = std::string(LEVEL_WIDTH, '#');
+    rows[24][6] = '.';
+    rows[20] = "......#";
+    rows[28] = "..@";
+    return compile("water -100 0.05", rows);
+}
+
+// No way up past a ceiling whose one gap is blocked above, and floating blocks to push about below it:
+// more states than any budget of these tests.
+std::unique_ptr<LevelModel> endlessLevel() {
+    std::vector<std::string> rows(LEVEL_HEIGHT, "");
+    rows[20] = "......#";
+    rows[24] = std::string(LEVEL_WIDTH, '#');
+    rows[24][6] = '.';
+    rows[27] = "....w..w..w..w..w..w..w..w";
+    rows[28] = "..@";
+    return compile("water -100 0.05", rows);
+}
+
 SolverResult solveTwoJobs(const LevelModel& level, uint64_t statesPerJob) {
     const std::vector<SolverOptions> jobs = {LevelSolver_jobOptions(0, statesPerJob, 600.0),
                                              LevelSolver_jobOptions(1, statesPerJob, 600.0)};
@@ -162,12 +185,7 @@ TEST(LevelSolver, AnswersNoSolutionWhenTheTopIsWalledOff) {
 
     // With a gap in the ceiling too narrow to climb through (a stone above the ladder), the search has
     // to try what it can reach: still no solution, well within the budget.
-    std::vector<std::string> rows(LEVEL_HEIGHT, "");
-    rows[24] = std::string(LEVEL_WIDTH, '#');
-    rows[24][6] = '.';
-    rows[20] = "......#";
-    rows[28] = "..@";
-    const std::unique_ptr<LevelModel> gap = compile("water -100 0.05", rows);
+    const std::unique_ptr<LevelModel> gap = blockedGap();
     const SolverResult tried = solveTwoJobs(*gap, 2000000);
     EXPECT_FALSE(tried.solved);
     EXPECT_EQ(tried.status, SOLVER_STATUS_EXHAUSTED);
@@ -178,13 +196,7 @@ TEST(LevelSolver, AnswersNoSolutionWhenTheTopIsWalledOff) {
 TEST(LevelSolver, CancellingStopsEveryJobSoon) {
     // A level with no way up past a ceiling (the gap in it is blocked above) and floating blocks to push
     // has too many states to try them all within the budget.
-    std::vector<std::string> rows(LEVEL_HEIGHT, "");
-    rows[20] = "......#";
-    rows[24] = std::string(LEVEL_WIDTH, '#');
-    rows[24][6] = '.';
-    rows[27] = "....w..w..w..w..w..w..w..w";
-    rows[28] = "..@";
-    const std::unique_ptr<LevelModel> level = compile("water -100 0.05", rows);
+    const std::unique_ptr<LevelModel> level = endlessLevel();
     ASSERT_TRUE(level);
     struct Watch {
         std::atomic<bool> cancel{false};
@@ -225,6 +237,81 @@ TEST(LevelSolver, TwoRunsGiveTheSameReplay) {
         EXPECT_EQ(first.job, second.job);
         EXPECT_EQ(LevelSolver_replayText(first.replay, ""), LevelSolver_replayText(second.replay, ""));
     }
+}
+
+// Iterative widening: a narrow first pass that runs dry hands over to wider ones, all on one budget; a
+// level without a way up is still proven so by the last, full-width pass.
+TEST(LevelSolver, WideningPassesShareOneBudgetAndStillProveNoSolution) {
+    SolverOptions narrow = LevelSolver_jobOptions(0, 2000000, 600.0);
+    narrow.firstOpenNodes = 8;
+    SolverOptions single = narrow;
+    single.firstOpenNodes = 0;
+
+    const std::unique_ptr<LevelModel> level = keyAndLock();
+    SolverResult solved;
+    LevelSolver_solve(*level, narrow, solved);
+    ASSERT_TRUE(solved.solved);
+    const std::unique_ptr<ReplayRunner> runner = ReplayRunner_create(*level, solved.replay);
+    EXPECT_EQ(ReplayRunner_run(*runner, REPLAY_DEFAULT_MAX_STEPS, nullptr, nullptr).outcome,
+              REPLAY_OUTCOME_TOP);
+
+    const std::unique_ptr<LevelModel> gap = blockedGap();
+    SolverResult widened;
+    LevelSolver_solve(*gap, narrow, widened);
+    SolverResult once;
+    LevelSolver_solve(*gap, single, once);
+    EXPECT_EQ(once.status, SOLVER_STATUS_EXHAUSTED);
+    EXPECT_EQ(widened.status, SOLVER_STATUS_EXHAUSTED);
+    // The narrow passes that ran dry came first, and their states count.
+    EXPECT_GT(widened.progress.states, once.progress.states);
+
+    // The budget holds across passes.
+    narrow.maxStates = 500;
+    SolverResult cut;
+    LevelSolver_solve(*gap, narrow, cut);
+    EXPECT_EQ(cut.status, SOLVER_STATUS_BUDGET);
+    EXPECT_LT(cut.progress.states, 500u + 256u + 9u);
+}
+
+// Four jobs taking turns on one thread, or on two, answer as four threads do: the same job, the same
+// replay, the same states; and a cancel reaches the jobs waiting for their turn.
+TEST(LevelSolver, JobsTakingTurnsGiveTheSameAnswerAsAThreadEach) {
+    std::vector<SolverOptions> jobs;
+    for (int32_t job = 0; job < 4; job++) {
+        jobs.push_back(LevelSolver_jobOptions(job, 400000, 600.0));
+    }
+    uint64_t most = 0;
+    for (auto make : {keyAndLock, trampolineChain, switchAndGate}) {
+        const std::unique_ptr<LevelModel> level = make();
+        SolverResult each;
+        LevelSolver_solveJobs(*level, jobs, each);
+        ASSERT_TRUE(each.solved);
+        most = std::max(most, each.progress.states);
+        for (const int32_t threads : {1, 2}) {
+            SolverResult turns;
+            LevelSolver_solveJobs(*level, jobs, turns, nullptr, nullptr, nullptr, threads);
+            ASSERT_TRUE(turns.solved) << threads;
+            EXPECT_EQ(turns.job, each.job) << threads;
+            EXPECT_EQ(turns.steps, each.steps) << threads;
+            EXPECT_EQ(LevelSolver_replayText(turns.replay, ""), LevelSolver_replayText(each.replay, ""))
+                << threads;
+        }
+    }
+    // Some level took every job past its first round (the others go on as far as the winner did).
+    EXPECT_GT(most, 4u * 65536u);
+
+    std::atomic<bool> cancel{false};
+    std::vector<SolverOptions> longJobs = jobs;
+    for (SolverOptions& options : longJobs) {
+        options.maxStates = 50000000;
+    }
+    SolverResult cancelled;
+    LevelSolver_solveJobs(
+        *endlessLevel(), longJobs, cancelled, &cancel,
+        [](const SolverProgress&, void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); },
+        &cancel, 1);
+    EXPECT_EQ(cancelled.status, SOLVER_STATUS_CANCELLED);
+    EXPECT_LT(cancelled.progress.states, 50000000u);
 }
 
 TEST(LevelSolver, StopsAtItsStatesBudget) {

@@ -17,7 +17,7 @@ constexpr const char* kLevelName = "13-falling";
 // Where the proof's script leaves the ferry for the falling block.
 constexpr const char* kOnTheBlock = "# On the falling block";
 // From the block: onto the other ferry, over to the ladder and out at the top.
-constexpr const char* kOnwards = "left until x <= 234\nwait until x <= 118\nleft until x <= 56\n"
+constexpr const char* kOnwards = "left until x <= 234\nwait until x <= 130\nleft until x <= 56\n"
                                  "up until y <= 8\njump until top\n";
 
 struct FallingLevel {
@@ -59,16 +59,17 @@ TEST(TutorialLesson, FallingBlockNeedsAHopOnEveryRoute) {
     ASSERT_NO_FATAL_FAILURE(loadFallingLevel(falling));
     const LevelModel& level = *falling.level;
 
-    // Boarding the first ferry on a later pass changes nothing: both ferries keep step.
-    for (const int32_t lateBy : {0, 256}) {
+    // Boarding the first ferry on a later pass (a whole turn of both is 224 steps) changes nothing: the
+    // ferries keep step.
+    for (const int32_t lateBy : {0, 224, 448}) {
         std::string approach = falling.approach;
-        const std::string boarding = "wait 16\n";
+        const std::string boarding = "wait 8\n";
         const size_t at = approach.find(boarding);
         ASSERT_NE(at, std::string::npos);
-        approach.replace(at, boarding.size(), "wait " + std::to_string(16 + lateBy) + "\n");
+        approach.replace(at, boarding.size(), "wait " + std::to_string(8 + lateBy) + "\n");
 
         // The proof's hops, each well within the block's count, carry the player over.
-        EXPECT_TRUE(reachesTop(level, approach + "wait 25\njump until landed\nwait 30\njump until landed\n" +
+        EXPECT_TRUE(reachesTop(level, approach + "wait 20\njump until landed\nwait 20\njump until landed\n" +
                                           kOnwards))
             << "late by " << lateBy;
 
@@ -77,6 +78,17 @@ TEST(TutorialLesson, FallingBlockNeedsAHopOnEveryRoute) {
         ReplayResult result;
         std::string error;
         EXPECT_TRUE(LevelScript_run(level, approach + "wait until y >= 260\n", replay, result, error))
+            << "late by " << lateBy << ": " << error;
+
+        // Nor is there a way round once it has gone, where the two ferries would meet: the player lands on
+        // the ladder beside the hall and can go round again through the closed room, but the crumbling
+        // ledge between the long ladder and the ferries is gone, and a jump from the ladder falls short.
+        const std::string round = approach + "wait until y >= 260\nwait until landed\nright until x >= 262\n"
+                                             "up until y <= 312\nright until x >= 376\nwait until landed\n"
+                                             "right until x >= 468\nup until y <= 200\n";
+        EXPECT_TRUE(LevelScript_run(level, round, replay, result, error))
+            << "late by " << lateBy << ": " << error;
+        EXPECT_TRUE(LevelScript_run(level, round + "jump left\nwait until y >= 260\n", replay, result, error))
             << "late by " << lateBy << ": " << error;
 
         // No wait without a hop, however long, lets the player step over to the other ferry.

@@ -69,8 +69,11 @@ TEST(TutorialLesson, FallingBlockNeedsAHopOnEveryRoute) {
         approach.replace(at, boarding.size(), "wait " + std::to_string(8 + lateBy) + "\n");
 
         // The proof's hops, each well within the block's count, carry the player over.
-        EXPECT_TRUE(reachesTop(level, approach + "wait 20\njump until landed\nwait 20\njump until landed\n" +
-                                          kOnwards))
+        EXPECT_TRUE(reachesTop(
+            level,
+            approach +
+                "wait 25\njump until landed\nwait 25\njump until landed\nwait 25\njump until landed\n" +
+                kOnwards))
             << "late by " << lateBy;
 
         // Standing still, the block gives way under the player.
@@ -91,10 +94,13 @@ TEST(TutorialLesson, FallingBlockNeedsAHopOnEveryRoute) {
         EXPECT_TRUE(LevelScript_run(level, round + "jump left\nwait until y >= 260\n", replay, result, error))
             << "late by " << lateBy << ": " << error;
 
-        // No wait without a hop, however long, lets the player step over to the other ferry.
+        // No wait without a hop, however long, lets the player walk or jump over to the other ferry.
         for (int32_t wait = 0; wait <= 200; wait++) {
-            EXPECT_FALSE(reachesTop(level, approach + "wait " + std::to_string(wait) + "\n" + kOnwards))
+            const std::string waited = approach + "wait " + std::to_string(wait) + "\n";
+            EXPECT_FALSE(reachesTop(level, waited + kOnwards))
                 << "late by " << lateBy << ", stepping off after " << wait << " steps";
+            EXPECT_FALSE(reachesTop(level, waited + "jump left until landed\n" + kOnwards))
+                << "late by " << lateBy << ", jumping off after " << wait << " steps";
         }
     }
 }

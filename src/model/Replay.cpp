@@ -198,10 +198,11 @@ std::unique_ptr<ReplayRunner> ReplayRunner_create(const LevelModel& level, const
     runner->player = LevelPlay_start(*runner->level);
     runner->replay = replay;
     for (int32_t slot = 0; slot < BLOCK_COUNT; slot++) {
-        if (isChangingKind(level.blocks[slot].type)) {
+        const bool changing = isChangingKind(level.blocks[slot].type);
+        if (changing) {
             runner->changingSlots.push_back(static_cast<int16_t>(slot));
         }
-        if (isChangingKind(level.blocks[slot].type) || level.blocks[slot].type == BLOCK_TYPE_PHASING) {
+        if (changing || level.blocks[slot].type == BLOCK_TYPE_PHASING) {
             runner->stepSlots.push_back(static_cast<int16_t>(slot));
         }
     }
